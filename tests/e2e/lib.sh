@@ -1,0 +1,106 @@
+# Shared helpers for the end-to-end tests. Each test script sources this file
+# and runs the real binary on a virtual X server of its own, so the scripts can
+# run in parallel.
+#
+#   start_display [--no-wm] [WxH]   starts Xvfb (and openbox unless --no-wm)
+#   start_app [DIR]                 starts the binary in DIR (default: a copy
+#                                   of assets/), sets APP_PID
+#   wait_window                     waits for the window titled "Tarnwick",
+#                                   sets WIN
+#   client_geometry                 prints "X Y W H" of WIN's client area
+#   fail MESSAGE                    reports and exits 1
+set -euo pipefail
+
+: "${TARNWICK_BIN:?TARNWICK_BIN must name the built program}"
+: "${TARNWICK_SOURCE_DIR:?TARNWICK_SOURCE_DIR must name the source folder}"
+
+E2E_TMP=$(mktemp -d)
+XVFB_PID=""
+WM_PID=""
+APP_PID=""
+
+e2e_cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_display() {
+  local wm=1 size=1920x1080
+  for arg in "$@"; do
+    case "$arg" in
+      --no-wm) wm=0 ;;
+      *x*) size="$arg" ;;
+    esac
+  done
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$E2E_TMP/display" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 200); do
+    [ -s "$E2E_TMP/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$E2E_TMP/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$E2E_TMP/display")"
+  if [ "$wm" = 1 ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 200); do
+      wmctrl -m >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+  fi
+}
+
+# Copies assets/ into a scratch folder and prints its path.
+asset_dir() {
+  local dir="$E2E_TMP/assets"
+  mkdir -p "$dir"
+  cp "$TARNWICK_SOURCE_DIR"/assets/*.jpg "$dir"/ 2>/dev/null || true
+  echo "$dir"
+}
+
+start_app() {
+  local dir="${1:-$(asset_dir)}"
+  (cd "$dir" && exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
+  APP_PID=$!
+}
+
+wait_window() {
+  WIN=""
+  for _ in $(seq 200); do
+    WIN=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1 || true)
+    [ -n "$WIN" ] && break
+    sleep 0.05
+  done
+  [ -n "$WIN" ] || fail "no visible window titled Tarnwick"
+}
+
+client_geometry() {
+  local x y w h
+  eval "$(xwininfo -id "$WIN" | awk '/Absolute upper-left X/{print "x=" $4} /Absolute upper-left Y/{print "y=" $4} /Width:/{print "w=" $2} /Height:/{print "h=" $2}')"
+  echo "$x $y $w $h"
+}
+
+# Waits up to $2 seconds (default 10) for APP_PID to end; prints its status.
+wait_exit() {
+  local limit="${1:-10}" i
+  for i in $(seq $((limit * 20))); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      local status=0
+      wait "$APP_PID" || status=$?
+      APP_PID=""
+      echo "$status"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "timeout"
+}
