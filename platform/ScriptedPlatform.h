@@ -1,0 +1,335 @@
+#pragma once
+// A platform backend for tests: no window system, but real state.
+//
+// It keeps registered classes and windows (styles, outer rectangle, a client
+// rectangle derived from a frame inset per style, visibility, minimised,
+// topmost and z-order, the window procedure), a FIFO message queue that the
+// test fills from a script, a key table updated as key messages are
+// dispatched, a manual performance counter, processor masks, scripted
+// extension strings and entry points, and pixel formats and contexts with a
+// "current" binding. Calls can be made to fail by name, and every call is
+// recorded so a test can say "five attempts, then the plain format".
+//
+// Recorded calls and failure keys share one textual form:
+//     name                e.g. "getDC"
+//     name:arguments      e.g. "getDC:GLWindowClass", "showWindow:GLWindowClass,5"
+// Window-related calls name the window's class as their first argument, so a
+// test can fail "createWindow:DummyGLWindowClass" without knowing handles.
+// A key matches a call when it equals the name, or when it is a prefix of
+// "name:arguments" that ends at the end or at a ',' (so "makeCurrent:none"
+// matches the call that makes no context current).
+//
+// Sent messages (WM_CREATE, WM_SIZE, WM_ACTIVATE, WM_DESTROY) reach the
+// window procedure synchronously inside the call that causes them, as on the
+// desktop the program targets; posted messages wait in the queue.
+//
+// Blocking calls never hang a test: when waitMessage or getMessage finds the
+// queue empty, the onIdle hook runs; if the queue is still empty afterwards,
+// a WM_QUIT with STARVED_EXIT_CODE is queued and starvedCount() goes up.
+// Likewise, after frameLimit() swaps a WM_QUIT with FRAME_LIMIT_EXIT_CODE is
+// queued so a loop that never stops on its own still ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+class ScriptedPlatform : public Platform {
+public:
+    static constexpr int STARVED_EXIT_CODE = 0x5C;
+    static constexpr int FRAME_LIMIT_EXIT_CODE = 0x5D;
+    // choosePixelFormat's default plain format.
+    static constexpr int PLAIN_FORMAT = 1;
+    // The multisample chooser's format index for a sample count.
+    static constexpr int multisampleFormatFor(int samples) { return 100 + samples; }
+
+    struct Window {
+        WindowHandle handle = 0;
+        std::string className;
+        std::string title;
+        std::uint32_t style = 0;
+        std::uint32_t exStyle = 0;
+        // The styles whose frame is in force: the ones at creation, then the
+        // ones set with setWindowLong once SWP_FRAMECHANGED applies them.
+        std::uint32_t frameStyle = 0;
+        std::uint32_t frameExStyle = 0;
+        Rect rect;  // outer rectangle, screen coordinates
+        bool visible = false;
+        bool minimized = false;
+        bool topmost = false;
+        bool destroyed = false;
+        std::uint64_t zSerial = 0;  // larger is nearer the top within its band
+        WindowProc windowProc = nullptr;
+        DeviceContext dc = 0;  // the window's own device context
+        int pixelFormat = 0;   // 0 until setPixelFormat
+        std::int32_t reportedWidth = -1;  // client size last sent in WM_SIZE
+        std::int32_t reportedHeight = -1;
+    };
+
+    struct Call {
+        std::string name;
+        std::string args;
+        std::string text() const { return args.empty() ? name : name + ":" + args; }
+    };
+
+    struct MessageBoxRecord {
+        WindowHandle owner = 0;
+        std::string text;
+        std::string caption;
+        std::uint32_t type = 0;
+    };
+
+    struct Context {
+        RenderContext handle = 0;
+        DeviceContext dc = 0;  // the device context it was created for
+        bool deleted = false;
+    };
+
+    // How the multisample chooser ("wglChoosePixelFormatARB") answers.
+    struct ChooserScript {
+        std::vector<int> acceptedSampleCounts;  // a format exists for these counts
+        bool reportsNoFormats = false;          // returns 1 but writes 0 formats, whatever is asked
+    };
+
+    ScriptedPlatform();
+    ~ScriptedPlatform() override;
+
+    // ---- Script: the world -------------------------------------------------
+    void setScreenSize(int width, int height);
+    void setLogPixelsY(int dotsPerInch);
+    void setOsVersion(std::uint32_t major, std::uint32_t minor);
+    // The frame the "window manager" draws round windows whose style has a
+    // caption or a sizing border: thickness of each side. Popup and other
+    // frameless styles get none. Default: left 4, top 28, right 4, bottom 4.
+    void setFrameInsets(const Rect& insets);
+    void setInitializeFailureReason(const char* reason);  // used when "initialize" is failed
+
+    // ---- Script: failures ----------------------------------------------------
+    // times < 0: every matching call from now on; otherwise the next `times` matching calls.
+    void failCall(const std::string& key, int times = -1);
+    void clearFailures();
+
+    // ---- Script: the GL driver -------------------------------------------------
+    // nullopt: the driver gives no string (null). Both need a current context.
+    void setGlExtensions(std::optional<std::string> names);
+    void setWindowSystemExtensions(std::optional<std::string> names);
+    // Whether getProcAddress hands out these window-system entry points.
+    void setHasGetExtensionsString(bool present);
+    void setHasSwapInterval(bool present);
+    void setHasChoosePixelFormat(bool present);
+    void setChooserScript(const ChooserScript& script);
+    // choosePixelFormat's answer for plain descriptors (0: none).
+    void setPlainPixelFormat(int format);
+    // Any other entry point by name (e.g. "glActiveTextureARB"); null removes it.
+    void setEntryPoint(const std::string& name, void* address);
+
+    // ---- Script: time and processors ---------------------------------------------
+    void setPerformanceFrequency(std::int64_t ticksPerSecond);
+    void setCounter(std::int64_t now);
+    // Readings handed out first, one per queryPerformanceCounter call; each also becomes "now".
+    void queueCounterReadings(const std::vector<std::int64_t>& readings);
+    // Added to "now" after each reading that does not come from the queue (0: a stalled counter).
+    void setCounterStep(std::int64_t ticks);
+    void setProcessAffinity(std::uint64_t processMask, std::uint64_t systemMask);
+
+    // ---- Script: messages and input -------------------------------------------------
+    // Posts to the queue without recording a postMessage call.
+    void queueMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
+    // A key event for the window: WM_KEYDOWN / WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP
+    // while Alt is held (or for Alt itself). Left/right variants (VK_LMENU,
+    // VK_RCONTROL, VK_LSHIFT...) are posted with the generic code and the
+    // right-hand ones with lParam bit 24 set, as the desktop does; dispatch
+    // updates both the generic and the sided entries of the key table.
+    void queueKey(WindowHandle window, int vk, bool down, bool repeat = false);
+    void queueQuit(int exitCode);
+    // Sets the key table directly, as if the key had been pressed earlier.
+    void setKeyState(int vk, bool down);
+    // Delivers a message synchronously (a "sent" message), recorded as a dispatch.
+    LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
+    // Another application takes the focus: the active window gets WM_ACTIVATE(WA_INACTIVE).
+    void activateOtherApplication();
+
+    // Hooks. onIdle: the queue is empty in waitMessage/getMessage. onSwap: after
+    // each swapBuffers, with the number of swaps so far.
+    std::function<void(ScriptedPlatform&)> onIdle;
+    std::function<void(ScriptedPlatform&, int swapCount)> onSwap;
+    void setFrameLimit(int swaps);  // default 100000
+    int frameLimit() const { return frameLimit_; }
+
+    // ---- Inspection ----------------------------------------------------------------
+    const std::vector<Call>& calls() const { return calls_; }
+    std::size_t count(const std::string& key) const;  // recorded calls matching the key
+    void clearCalls() { calls_.clear(); }
+    const std::vector<MessageBoxRecord>& messageBoxes() const { return messageBoxes_; }
+    // Messages handed to window procedures (dispatched or sent), in order.
+    const std::vector<Message>& delivered() const { return delivered_; }
+    std::size_t deliveredCount(std::uint32_t message) const;
+    const std::deque<Message>& queue() const { return queue_; }
+    int starvedCount() const { return starved_; }
+    int swapCount() const { return swaps_; }
+
+    const Window* window(WindowHandle handle) const;  // destroyed windows stay inspectable
+    const Window* findWindow(const std::string& className) const;  // latest window of the class
+    bool windowExists(WindowHandle handle) const;  // created and not destroyed
+    bool classRegistered(const std::string& className) const;
+    WindowHandle activeWindow() const { return active_; }
+    WindowHandle topWindow() const;  // visible, topmost band first
+    Rect clientRectOf(WindowHandle handle) const;  // in screen coordinates
+
+    RenderContext currentContext() const { return currentContext_; }
+    const Context* context(RenderContext handle) const;
+    std::size_t liveContextCount() const;
+    // How often a device context was released, a context deleted or a window destroyed.
+    int timesReleased(std::uintptr_t handle) const;
+
+    std::uint64_t lastThreadMask() const { return lastThreadMask_; }
+    const std::vector<int>& lastChooserAttributes() const { return lastChooserAttributes_; }
+    int lastSwapInterval() const { return lastSwapInterval_; }
+    const std::uint8_t* keyTable() const { return keys_; }
+
+    // ---- Platform ----------------------------------------------------------------
+    bool initialize(const char** reason) override;
+    void shutdown() override;
+    bool registerClass(const WindowClass& windowClass) override;
+    bool unregisterClass(const char* className) override;
+    WindowHandle createWindow(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style,
+                              int x, int y, int width, int height) override;
+    bool destroyWindow(WindowHandle window) override;
+    bool adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t exStyle) override;
+    bool moveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) override;
+    bool getClientRect(WindowHandle window, Rect& rect) override;
+    bool getWindowRect(WindowHandle window, Rect& rect) override;
+    std::uint32_t getWindowLong(WindowHandle window, int index) override;
+    std::uint32_t setWindowLong(WindowHandle window, int index, std::uint32_t value) override;
+    bool setWindowPos(WindowHandle window, ZOrder order, int x, int y, int width, int height,
+                      std::uint32_t flags) override;
+    bool showWindow(WindowHandle window, int command) override;
+    bool updateWindow(WindowHandle window) override;
+    bool peekMessage(Message& message) override;
+    int getMessage(Message& message) override;
+    void waitMessage() override;
+    LResult dispatchMessage(const Message& message) override;
+    bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) override;
+    void postQuitMessage(int exitCode) override;
+    LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) override;
+    int screenWidth() override;
+    int screenHeight() override;
+    int logPixelsY() override;
+    bool getKeyboardState(std::uint8_t table[256]) override;
+    int messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) override;
+    DeviceContext getDC(WindowHandle window) override;
+    bool releaseDC(WindowHandle window, DeviceContext dc) override;
+    int choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor& descriptor) override;
+    bool setPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor& descriptor) override;
+    RenderContext createContext(DeviceContext dc) override;
+    bool makeCurrent(DeviceContext dc, RenderContext context) override;
+    bool deleteContext(RenderContext context) override;
+    DeviceContext currentDC() override;
+    void* getProcAddress(const char* name) override;
+    const char* glExtensionsString() override;
+    bool swapBuffers(DeviceContext dc) override;
+    std::int64_t queryPerformanceFrequency() override;
+    std::int64_t queryPerformanceCounter() override;
+    bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
+    std::uint64_t setThreadAffinityMask(std::uint64_t mask) override;
+    bool getVersion(OsVersion& version) override;
+
+    // The descriptors passed to choosePixelFormat / setPixelFormat, latest last.
+    const std::vector<PixelFormatDescriptor>& descriptorsChosen() const { return descriptorsChosen_; }
+    const std::vector<PixelFormatDescriptor>& descriptorsSet() const { return descriptorsSet_; }
+
+private:
+    struct Failure {
+        std::string key;
+        int remaining;  // < 0: forever
+    };
+
+    void record(const std::string& name, const std::string& args = std::string());
+    bool shouldFail(const std::string& name, const std::string& args = std::string());
+    static bool keyMatches(const std::string& key, const Call& call);
+    Window* live(WindowHandle handle);
+    Window* windowOfDC(DeviceContext dc);
+    std::string classOf(WindowHandle handle) const;
+    std::string classOfDC(DeviceContext dc) const;
+    Rect insetsFor(std::uint32_t style) const;
+    void clientSize(const Window& w, std::int32_t& width, std::int32_t& height) const;
+    LResult deliver(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
+    void reportSizeIfChanged(Window& w);
+    void activate(WindowHandle window);
+    void deactivate(WindowHandle window, bool minimized);
+    void updateKeyTable(const Message& message);
+    void endIfStarved();
+
+    // Adapters handed out by getProcAddress.
+    static const char* getExtensionsStringAdapter(DeviceContext dc);
+    static int choosePixelFormatAdapter(DeviceContext dc, const int* intAttributes, const float* floatAttributes,
+                                        unsigned maxFormats, int* formats, unsigned* formatCount);
+    static int swapIntervalAdapter(int interval);
+    static ScriptedPlatform* s_instance;
+
+    // World
+    int screenWidth_ = 1920;
+    int screenHeight_ = 1080;
+    int logPixelsY_ = 96;
+    OsVersion osVersion_{6, 1};
+    Rect frameInsets_{4, 28, 4, 4};
+    std::string initializeFailureReason_ = "cannot open display";
+
+    std::vector<Failure> failures_;
+    std::vector<Call> calls_;
+    std::vector<MessageBoxRecord> messageBoxes_;
+    std::vector<Message> delivered_;
+
+    std::map<std::string, WindowClass> classes_;
+    std::map<std::string, std::string> classNames_;  // owns the class name texts
+    std::map<WindowHandle, Window> windows_;
+    WindowHandle nextWindow_ = 0x1000;
+    DeviceContext nextDC_ = 0x2000;
+    RenderContext nextContext_ = 0x3000;
+    std::uint64_t nextZ_ = 1;
+    WindowHandle active_ = 0;
+
+    std::deque<Message> queue_;
+    std::uint8_t keys_[256] = {};
+    int starved_ = 0;
+    int swaps_ = 0;
+    int frameLimit_ = 100000;
+
+    // GL
+    std::optional<std::string> glExtensions_ = std::string("GL_ARB_multitexture GL_EXT_texture_filter_anisotropic GL_ARB_multisample");
+    std::optional<std::string> wsExtensions_ = std::string("WGL_ARB_extensions_string WGL_ARB_multisample WGL_ARB_pixel_format WGL_EXT_swap_control");
+    bool hasGetExtensionsString_ = true;
+    bool hasSwapInterval_ = true;
+    bool hasChoosePixelFormat_ = true;
+    ChooserScript chooser_{{4, 2, 1}, false};
+    int plainFormat_ = PLAIN_FORMAT;
+    std::map<std::string, void*> entryPoints_;
+    std::map<RenderContext, Context> contexts_;
+    RenderContext currentContext_ = 0;
+    DeviceContext currentDC_ = 0;
+    std::map<std::uintptr_t, int> released_;
+    std::vector<int> lastChooserAttributes_;
+    int lastSwapInterval_ = -1;
+    std::vector<PixelFormatDescriptor> descriptorsChosen_;
+    std::vector<PixelFormatDescriptor> descriptorsSet_;
+
+    // Time and processors
+    std::int64_t frequency_ = 1000000;
+    std::int64_t now_ = 0;
+    std::int64_t step_ = 0;
+    std::deque<std::int64_t> readings_;
+    std::uint64_t processMask_ = 0xF;
+    std::uint64_t systemMask_ = 0xF;
+    std::uint64_t threadMask_ = 0xF;
+    std::uint64_t lastThreadMask_ = 0;
+};
+
+}  // namespace platform
