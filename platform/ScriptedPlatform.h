@@ -267,6 +267,7 @@ private:
     void deactivate(WindowHandle window, bool minimized);
     void updateKeyTable(const Message& message);
     void endIfStarved();
+    static std::uint32_t styleValue(const Window& w, int index);
 
     // Adapters handed out by getProcAddress.
     static const char* getExtensionsStringAdapter(DeviceContext dc);
@@ -299,6 +300,7 @@ private:
 
     std::deque<Message> queue_;
     std::uint8_t keys_[256] = {};
+    bool scriptAltDown_ = false;
     int starved_ = 0;
     int swaps_ = 0;
     int frameLimit_ = 100000;

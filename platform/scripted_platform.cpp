@@ -1,0 +1,821 @@
+#include "platform/ScriptedPlatform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+ScriptedPlatform* ScriptedPlatform::s_instance = nullptr;
+
+namespace {
+
+std::string hex(std::uintptr_t value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + text;
+}
+
+std::string join(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += ',';
+        text += part;
+    }
+    return text;
+}
+
+std::string str(long long value) { return std::to_string(value); }
+
+bool isSided(int vk) { return vk >= VK_LSHIFT && vk <= VK_RMENU; }
+
+int genericOf(int vk) {
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return vk;
+    }
+}
+
+bool isRightHand(int vk) { return vk == VK_RSHIFT || vk == VK_RCONTROL || vk == VK_RMENU; }
+
+constexpr LParam EXTENDED_KEY_BIT = LParam(1) << 24;
+constexpr LParam PREVIOUS_STATE_BIT = LParam(1) << 30;
+constexpr LParam TRANSITION_BIT = LParam(1) << 31;
+
+}  // namespace
+
+ScriptedPlatform::ScriptedPlatform() { s_instance = this; }
+
+ScriptedPlatform::~ScriptedPlatform() {
+    if (s_instance == this) s_instance = nullptr;
+}
+
+// ---- Script ------------------------------------------------------------------
+
+void ScriptedPlatform::setScreenSize(int width, int height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+}
+void ScriptedPlatform::setLogPixelsY(int dotsPerInch) { logPixelsY_ = dotsPerInch; }
+void ScriptedPlatform::setOsVersion(std::uint32_t major, std::uint32_t minor) { osVersion_ = {major, minor}; }
+void ScriptedPlatform::setFrameInsets(const Rect& insets) { frameInsets_ = insets; }
+void ScriptedPlatform::setInitializeFailureReason(const char* reason) { initializeFailureReason_ = reason; }
+
+void ScriptedPlatform::failCall(const std::string& key, int times) { failures_.push_back({key, times}); }
+void ScriptedPlatform::clearFailures() { failures_.clear(); }
+
+void ScriptedPlatform::setGlExtensions(std::optional<std::string> names) { glExtensions_ = std::move(names); }
+void ScriptedPlatform::setWindowSystemExtensions(std::optional<std::string> names) { wsExtensions_ = std::move(names); }
+void ScriptedPlatform::setHasGetExtensionsString(bool present) { hasGetExtensionsString_ = present; }
+void ScriptedPlatform::setHasSwapInterval(bool present) { hasSwapInterval_ = present; }
+void ScriptedPlatform::setHasChoosePixelFormat(bool present) { hasChoosePixelFormat_ = present; }
+void ScriptedPlatform::setChooserScript(const ChooserScript& script) { chooser_ = script; }
+void ScriptedPlatform::setPlainPixelFormat(int format) { plainFormat_ = format; }
+void ScriptedPlatform::setEntryPoint(const std::string& name, void* address) {
+    if (address == nullptr)
+        entryPoints_.erase(name);
+    else
+        entryPoints_[name] = address;
+}
+
+void ScriptedPlatform::setPerformanceFrequency(std::int64_t ticksPerSecond) { frequency_ = ticksPerSecond; }
+void ScriptedPlatform::setCounter(std::int64_t now) { now_ = now; }
+void ScriptedPlatform::queueCounterReadings(const std::vector<std::int64_t>& readings) {
+    readings_.insert(readings_.end(), readings.begin(), readings.end());
+}
+void ScriptedPlatform::setCounterStep(std::int64_t ticks) { step_ = ticks; }
+void ScriptedPlatform::setProcessAffinity(std::uint64_t processMask, std::uint64_t systemMask) {
+    processMask_ = processMask;
+    systemMask_ = systemMask;
+    threadMask_ = processMask;
+}
+
+void ScriptedPlatform::queueMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    queue_.push_back({window, message, wParam, lParam});
+}
+
+void ScriptedPlatform::queueKey(WindowHandle window, int vk, bool down, bool repeat) {
+    const int generic = genericOf(vk);
+    // Alt and every key pressed or released while it is held come as system
+    // keys; the script's own Alt state decides, since the key table only
+    // changes when the messages are dispatched.
+    const bool system = generic == VK_MENU || scriptAltDown_;
+    if (generic == VK_MENU) scriptAltDown_ = down;
+    const std::uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LParam lParam = 1;  // repeat count
+    if (isRightHand(vk)) lParam |= EXTENDED_KEY_BIT;
+    if (!down || repeat) lParam |= PREVIOUS_STATE_BIT;
+    if (!down) lParam |= TRANSITION_BIT;
+    queue_.push_back({window, message, WParam(generic), lParam});
+}
+
+void ScriptedPlatform::queueQuit(int exitCode) { queue_.push_back({0, WM_QUIT, WParam(exitCode), 0}); }
+
+void ScriptedPlatform::setKeyState(int vk, bool down) {
+    auto set = [&](int code) { keys_[code & 0xFF] = down ? 0x80 : 0x00; };
+    set(vk);
+    if (isSided(vk)) set(genericOf(vk));
+}
+
+LResult ScriptedPlatform::sendMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    return deliver(window, message, wParam, lParam);
+}
+
+void ScriptedPlatform::activateOtherApplication() {
+    if (active_ != 0) deactivate(active_, false);
+}
+
+void ScriptedPlatform::setFrameLimit(int swaps) { frameLimit_ = swaps; }
+
+// ---- Inspection ------------------------------------------------------------------
+
+bool ScriptedPlatform::keyMatches(const std::string& key, const Call& call) {
+    if (key == call.name) return true;
+    const std::string text = call.text();
+    if (text.compare(0, key.size(), key) != 0) return false;
+    return text.size() == key.size() || text[key.size()] == ',';
+}
+
+std::size_t ScriptedPlatform::count(const std::string& key) const {
+    return std::size_t(std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return keyMatches(key, c); }));
+}
+
+std::size_t ScriptedPlatform::deliveredCount(std::uint32_t message) const {
+    return std::size_t(
+        std::count_if(delivered_.begin(), delivered_.end(), [&](const Message& m) { return m.message == message; }));
+}
+
+const ScriptedPlatform::Window* ScriptedPlatform::window(WindowHandle handle) const {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+const ScriptedPlatform::Window* ScriptedPlatform::findWindow(const std::string& className) const {
+    const Window* found = nullptr;
+    for (const auto& [handle, w] : windows_)
+        if (w.className == className) found = &w;
+    return found;
+}
+
+bool ScriptedPlatform::windowExists(WindowHandle handle) const {
+    const Window* w = window(handle);
+    return w != nullptr && !w->destroyed;
+}
+
+bool ScriptedPlatform::classRegistered(const std::string& className) const { return classes_.count(className) != 0; }
+
+WindowHandle ScriptedPlatform::topWindow() const {
+    const Window* best = nullptr;
+    for (const auto& [handle, w] : windows_) {
+        if (w.destroyed || !w.visible) continue;
+        if (best == nullptr || (w.topmost && !best->topmost) ||
+            (w.topmost == best->topmost && w.zSerial > best->zSerial))
+            best = &w;
+    }
+    return best == nullptr ? 0 : best->handle;
+}
+
+Rect ScriptedPlatform::clientRectOf(WindowHandle handle) const {
+    const Window* w = window(handle);
+    if (w == nullptr) return {};
+    std::int32_t width = 0, height = 0;
+    clientSize(*w, width, height);
+    const Rect inset = insetsFor(w->frameStyle);
+    return {w->rect.left + inset.left, w->rect.top + inset.top, w->rect.left + inset.left + width,
+            w->rect.top + inset.top + height};
+}
+
+const ScriptedPlatform::Context* ScriptedPlatform::context(RenderContext handle) const {
+    auto it = contexts_.find(handle);
+    return it == contexts_.end() ? nullptr : &it->second;
+}
+
+std::size_t ScriptedPlatform::liveContextCount() const {
+    return std::size_t(std::count_if(contexts_.begin(), contexts_.end(), [](const auto& c) { return !c.second.deleted; }));
+}
+
+int ScriptedPlatform::timesReleased(std::uintptr_t handle) const {
+    auto it = released_.find(handle);
+    return it == released_.end() ? 0 : it->second;
+}
+
+// ---- Helpers ----------------------------------------------------------------------
+
+void ScriptedPlatform::record(const std::string& name, const std::string& args) { calls_.push_back({name, args}); }
+
+bool ScriptedPlatform::shouldFail(const std::string& name, const std::string& args) {
+    const Call call{name, args};
+    for (Failure& f : failures_) {
+        if (f.remaining == 0 || !keyMatches(f.key, call)) continue;
+        if (f.remaining > 0) --f.remaining;
+        return true;
+    }
+    return false;
+}
+
+ScriptedPlatform::Window* ScriptedPlatform::live(WindowHandle handle) {
+    auto it = windows_.find(handle);
+    if (it == windows_.end() || it->second.destroyed) return nullptr;
+    return &it->second;
+}
+
+ScriptedPlatform::Window* ScriptedPlatform::windowOfDC(DeviceContext dc) {
+    if (dc == 0) return nullptr;
+    for (auto& [handle, w] : windows_)
+        if (!w.destroyed && w.dc == dc) return &w;
+    return nullptr;
+}
+
+std::string ScriptedPlatform::classOf(WindowHandle handle) const {
+    const Window* w = window(handle);
+    return w == nullptr ? hex(handle) : w->className;
+}
+
+std::string ScriptedPlatform::classOfDC(DeviceContext dc) const {
+    if (dc == 0) return "null";
+    for (const auto& [handle, w] : windows_)
+        if (w.dc == dc) return w.className;
+    return hex(dc);
+}
+
+Rect ScriptedPlatform::insetsFor(std::uint32_t style) const {
+    if ((style & (WS_CAPTION | WS_THICKFRAME)) == 0) return {};
+    return frameInsets_;
+}
+
+void ScriptedPlatform::clientSize(const Window& w, std::int32_t& width, std::int32_t& height) const {
+    if (w.minimized) {
+        width = height = 0;
+        return;
+    }
+    const Rect inset = insetsFor(w.frameStyle);
+    width = std::max<std::int32_t>(0, (w.rect.right - w.rect.left) - inset.left - inset.right);
+    height = std::max<std::int32_t>(0, (w.rect.bottom - w.rect.top) - inset.top - inset.bottom);
+}
+
+LResult ScriptedPlatform::deliver(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    Window* w = live(window);
+    if (w == nullptr || w->windowProc == nullptr) return 0;
+    delivered_.push_back({window, message, wParam, lParam});
+    return w->windowProc(window, message, wParam, lParam);
+}
+
+void ScriptedPlatform::reportSizeIfChanged(Window& w) {
+    std::int32_t width = 0, height = 0;
+    clientSize(w, width, height);
+    if (width == w.reportedWidth && height == w.reportedHeight) return;
+    w.reportedWidth = width;
+    w.reportedHeight = height;
+    const WindowHandle handle = w.handle;  // the procedure may destroy the window
+    deliver(handle, WM_SIZE, 0, LParam((std::uint32_t(height & 0xFFFF) << 16) | std::uint32_t(width & 0xFFFF)));
+}
+
+void ScriptedPlatform::activate(WindowHandle window) {
+    if (active_ == window) return;
+    if (active_ != 0) deactivate(active_, false);
+    active_ = window;
+    if (Window* w = live(window)) w->zSerial = nextZ_++;
+    deliver(window, WM_ACTIVATE, WA_ACTIVE, 0);
+}
+
+void ScriptedPlatform::deactivate(WindowHandle window, bool minimized) {
+    if (active_ != window) return;
+    active_ = 0;
+    deliver(window, WM_ACTIVATE, minimized ? (WParam(1) << 16) | WA_INACTIVE : WA_INACTIVE, 0);
+}
+
+void ScriptedPlatform::updateKeyTable(const Message& message) {
+    const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
+    if (!down && !up) return;
+    const int vk = int(message.wParam & 0xFF);
+    const std::uint8_t value = down ? 0x80 : 0x00;
+    keys_[vk] = value;
+    const bool right = (message.lParam & EXTENDED_KEY_BIT) != 0;
+    if (vk == VK_SHIFT) keys_[right ? VK_RSHIFT : VK_LSHIFT] = value;
+    if (vk == VK_CONTROL) keys_[right ? VK_RCONTROL : VK_LCONTROL] = value;
+    if (vk == VK_MENU) keys_[right ? VK_RMENU : VK_LMENU] = value;
+}
+
+void ScriptedPlatform::endIfStarved() {
+    if (!queue_.empty()) return;
+    if (onIdle) onIdle(*this);
+    if (!queue_.empty()) return;
+    ++starved_;
+    queue_.push_back({0, WM_QUIT, WParam(STARVED_EXIT_CODE), 0});
+}
+
+// ---- Platform: connection --------------------------------------------------------
+
+bool ScriptedPlatform::initialize(const char** reason) {
+    record("initialize");
+    if (shouldFail("initialize")) {
+        if (reason != nullptr) *reason = initializeFailureReason_.c_str();
+        return false;
+    }
+    return true;
+}
+
+void ScriptedPlatform::shutdown() { record("shutdown"); }
+
+// ---- Platform: classes and windows ------------------------------------------------
+
+bool ScriptedPlatform::registerClass(const WindowClass& windowClass) {
+    const std::string name = windowClass.className == nullptr ? std::string() : windowClass.className;
+    record("registerClass", name);
+    if (shouldFail("registerClass", name) || name.empty() || classes_.count(name) != 0) return false;
+    classNames_[name] = name;
+    WindowClass kept = windowClass;
+    kept.className = classNames_[name].c_str();
+    classes_[name] = kept;
+    return true;
+}
+
+bool ScriptedPlatform::unregisterClass(const char* className) {
+    const std::string name = className == nullptr ? std::string() : className;
+    record("unregisterClass", name);
+    if (shouldFail("unregisterClass", name)) return false;
+    auto it = classes_.find(name);
+    if (it == classes_.end()) return false;
+    for (const auto& [handle, w] : windows_)
+        if (!w.destroyed && w.className == name) return false;  // still in use
+    classes_.erase(it);
+    classNames_.erase(name);
+    return true;
+}
+
+WindowHandle ScriptedPlatform::createWindow(std::uint32_t exStyle, const char* className, const char* title,
+                                            std::uint32_t style, int x, int y, int width, int height) {
+    const std::string name = className == nullptr ? std::string() : className;
+    record("createWindow", join({name, title == nullptr ? std::string() : std::string(title), hex(style),
+                                  hex(exStyle), str(x), str(y), str(width), str(height)}));
+    auto cls = classes_.find(name);
+    if (shouldFail("createWindow", name) || cls == classes_.end()) return 0;
+
+    Window w;
+    w.handle = nextWindow_++;
+    w.className = name;
+    w.title = title == nullptr ? "" : title;
+    w.style = w.frameStyle = style & ~WS_VISIBLE;
+    w.exStyle = w.frameExStyle = exStyle;
+    w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    w.windowProc = cls->second.windowProc;
+    w.zSerial = nextZ_++;
+    const WindowHandle handle = w.handle;
+    windows_[handle] = w;
+
+    if (deliver(handle, WM_CREATE, 0, 0) == -1) {
+        // As on the desktop: a refused creation destroys the half-made window,
+        // so its procedure still sees WM_DESTROY.
+        destroyWindow(handle);
+        return 0;
+    }
+    if (Window* made = live(handle)) reportSizeIfChanged(*made);
+    if ((style & WS_VISIBLE) != 0) showWindow(handle, SW_SHOW);
+    return live(handle) == nullptr ? 0 : handle;
+}
+
+bool ScriptedPlatform::destroyWindow(WindowHandle window) {
+    record("destroyWindow", classOf(window));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("destroyWindow", w->className)) return false;
+    if (active_ == window) {
+        active_ = 0;
+        deliver(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    }
+    deliver(window, WM_DESTROY, 0, 0);
+    if ((w = live(window)) != nullptr) {
+        w->destroyed = true;
+        w->visible = false;
+        ++released_[window];
+        if (currentDC_ != 0 && currentDC_ == w->dc) {
+            // The context stays, but nothing is bound to a window that is gone.
+            currentDC_ = 0;
+            currentContext_ = 0;
+        }
+    }
+    return true;
+}
+
+bool ScriptedPlatform::adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t exStyle) {
+    record("adjustWindowRect", join({hex(style), hex(exStyle)}));
+    if (shouldFail("adjustWindowRect")) return false;
+    const Rect inset = insetsFor(style);
+    rect.left -= inset.left;
+    rect.top -= inset.top;
+    rect.right += inset.right;
+    rect.bottom += inset.bottom;
+    return true;
+}
+
+bool ScriptedPlatform::moveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) {
+    record("moveWindow", join({classOf(window), str(x), str(y), str(width), str(height), repaint ? "1" : "0"}));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("moveWindow", w->className)) return false;
+    w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    reportSizeIfChanged(*w);
+    return true;
+}
+
+bool ScriptedPlatform::getClientRect(WindowHandle window, Rect& rect) {
+    record("getClientRect", classOf(window));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("getClientRect", w->className)) return false;
+    std::int32_t width = 0, height = 0;
+    clientSize(*w, width, height);
+    rect = {0, 0, width, height};
+    return true;
+}
+
+bool ScriptedPlatform::getWindowRect(WindowHandle window, Rect& rect) {
+    record("getWindowRect", classOf(window));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("getWindowRect", w->className)) return false;
+    rect = w->rect;
+    return true;
+}
+
+std::uint32_t ScriptedPlatform::getWindowLong(WindowHandle window, int index) {
+    record("getWindowLong", join({classOf(window), str(index)}));
+    Window* w = live(window);
+    return w == nullptr ? 0 : styleValue(*w, index);
+}
+
+std::uint32_t ScriptedPlatform::styleValue(const Window& w, int index) {
+    if (index == GWL_STYLE) return w.style | (w.visible ? WS_VISIBLE : 0u) | (w.minimized ? WS_MINIMIZE : 0u);
+    if (index == GWL_EXSTYLE) return w.exStyle | (w.topmost ? WS_EX_TOPMOST : 0u);
+    return 0;
+}
+
+std::uint32_t ScriptedPlatform::setWindowLong(WindowHandle window, int index, std::uint32_t value) {
+    record("setWindowLong", join({classOf(window), str(index), hex(value)}));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("setWindowLong", w->className)) return 0;
+    const std::uint32_t previous = styleValue(*w, index);
+    if (index == GWL_STYLE) {
+        w->style = value & ~(WS_VISIBLE | WS_MINIMIZE);
+        w->visible = (value & WS_VISIBLE) != 0;
+        w->minimized = (value & WS_MINIMIZE) != 0;
+    } else if (index == GWL_EXSTYLE) {
+        w->exStyle = value & ~WS_EX_TOPMOST;
+    }
+    return previous;
+}
+
+bool ScriptedPlatform::setWindowPos(WindowHandle window, ZOrder order, int x, int y, int width, int height,
+                                    std::uint32_t flags) {
+    const char* z = order == ZOrder::Topmost ? "topmost" : order == ZOrder::NoTopmost ? "notopmost" : "unchanged";
+    record("setWindowPos", join({classOf(window), z, str(x), str(y), str(width), str(height), hex(flags)}));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("setWindowPos", w->className)) return false;
+    if ((flags & SWP_FRAMECHANGED) != 0) {
+        w->frameStyle = w->style;
+        w->frameExStyle = w->exStyle;
+    }
+    if ((flags & SWP_NOZORDER) == 0 && order != ZOrder::Unchanged) {
+        w->topmost = order == ZOrder::Topmost;
+        w->zSerial = nextZ_++;
+    }
+    if ((flags & SWP_NOMOVE) == 0) {
+        const int currentWidth = w->rect.right - w->rect.left;
+        const int currentHeight = w->rect.bottom - w->rect.top;
+        w->rect = {x, y, x + currentWidth, y + currentHeight};
+    }
+    if ((flags & SWP_NOSIZE) == 0) {
+        w->rect.right = w->rect.left + std::max(0, width);
+        w->rect.bottom = w->rect.top + std::max(0, height);
+    }
+    reportSizeIfChanged(*w);
+    if ((flags & SWP_SHOWWINDOW) != 0 && (w = live(window)) != nullptr && !w->visible) {
+        w->visible = true;
+        activate(window);
+    }
+    return true;
+}
+
+bool ScriptedPlatform::showWindow(WindowHandle window, int command) {
+    record("showWindow", join({classOf(window), str(command)}));
+    Window* w = live(window);
+    if (w == nullptr) return false;
+    const bool wasVisible = w->visible;
+    switch (command) {
+    case SW_HIDE:
+        w->visible = false;
+        deactivate(window, false);
+        break;
+    case SW_MINIMIZE:
+        w->visible = true;
+        if (!w->minimized) {
+            w->minimized = true;
+            reportSizeIfChanged(*w);
+            deactivate(window, true);
+        }
+        break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOW:
+    default:
+        w->visible = true;
+        if (w->minimized && command != SW_SHOW) {
+            w->minimized = false;
+            reportSizeIfChanged(*w);
+        }
+        if (live(window) != nullptr) activate(window);
+        break;
+    }
+    return wasVisible;
+}
+
+bool ScriptedPlatform::updateWindow(WindowHandle window) {
+    record("updateWindow", classOf(window));
+    return live(window) != nullptr;
+}
+
+// ---- Platform: messages -------------------------------------------------------------
+
+bool ScriptedPlatform::peekMessage(Message& message) {
+    record("peekMessage");
+    if (queue_.empty()) return false;
+    message = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+int ScriptedPlatform::getMessage(Message& message) {
+    record("getMessage");
+    endIfStarved();
+    message = queue_.front();
+    queue_.pop_front();
+    return message.message == WM_QUIT ? 0 : 1;
+}
+
+void ScriptedPlatform::waitMessage() {
+    record("waitMessage");
+    endIfStarved();
+}
+
+LResult ScriptedPlatform::dispatchMessage(const Message& message) {
+    record("dispatchMessage", join({classOf(message.window), hex(message.message)}));
+    Window* w = live(message.window);
+    if (w == nullptr) return 0;
+    updateKeyTable(message);
+    return deliver(message.window, message.message, message.wParam, message.lParam);
+}
+
+bool ScriptedPlatform::postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    record("postMessage", join({classOf(window), hex(message)}));
+    if (window != 0 && live(window) == nullptr) return false;
+    if (shouldFail("postMessage", classOf(window))) return false;
+    queue_.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+void ScriptedPlatform::postQuitMessage(int exitCode) {
+    record("postQuitMessage", str(exitCode));
+    queue_.push_back({0, WM_QUIT, WParam(exitCode), 0});
+}
+
+LResult ScriptedPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    (void)lParam;
+    if (message == WM_CLOSE) {
+        destroyWindow(window);
+    } else if (message == WM_SYSKEYDOWN && wParam == WParam(VK_F4)) {
+        // Alt+F4: the close request goes to the window as a sent close.
+        deliver(window, WM_CLOSE, 0, 0);
+    }
+    return 0;
+}
+
+// ---- Platform: screen and input --------------------------------------------------------
+
+int ScriptedPlatform::screenWidth() {
+    record("screenWidth");
+    return screenWidth_;
+}
+
+int ScriptedPlatform::screenHeight() {
+    record("screenHeight");
+    return screenHeight_;
+}
+
+int ScriptedPlatform::logPixelsY() {
+    record("logPixelsY");
+    return logPixelsY_;
+}
+
+bool ScriptedPlatform::getKeyboardState(std::uint8_t table[256]) {
+    record("getKeyboardState");
+    if (shouldFail("getKeyboardState")) return false;
+    std::memcpy(table, keys_, sizeof keys_);
+    return true;
+}
+
+int ScriptedPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
+    record("messageBox", join({caption == nullptr ? std::string() : std::string(caption), hex(type)}));
+    messageBoxes_.push_back({owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, type});
+    return 1;  // OK
+}
+
+// ---- Platform: pixel formats and GL ------------------------------------------------------
+
+DeviceContext ScriptedPlatform::getDC(WindowHandle window) {
+    record("getDC", classOf(window));
+    Window* w = live(window);
+    if (w == nullptr || shouldFail("getDC", w->className)) return 0;
+    if (w->dc == 0) w->dc = nextDC_++;
+    return w->dc;
+}
+
+bool ScriptedPlatform::releaseDC(WindowHandle window, DeviceContext dc) {
+    record("releaseDC", join({classOf(window), hex(dc)}));
+    ++released_[dc];
+    const Window* w = window == 0 ? nullptr : this->window(window);
+    return w != nullptr && w->dc == dc;
+}
+
+int ScriptedPlatform::choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor& descriptor) {
+    record("choosePixelFormat", join({classOfDC(dc), hex(descriptor.dwFlags)}));
+    descriptorsChosen_.push_back(descriptor);
+    if (windowOfDC(dc) == nullptr || shouldFail("choosePixelFormat", classOfDC(dc))) return 0;
+    return plainFormat_;
+}
+
+bool ScriptedPlatform::setPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor& descriptor) {
+    record("setPixelFormat", join({classOfDC(dc), str(format), hex(descriptor.dwFlags)}));
+    descriptorsSet_.push_back(descriptor);
+    Window* w = windowOfDC(dc);
+    if (w == nullptr || format <= 0 || shouldFail("setPixelFormat", w->className)) return false;
+    if (w->pixelFormat != 0) return false;  // a window's format is set once
+    w->pixelFormat = format;
+    return true;
+}
+
+RenderContext ScriptedPlatform::createContext(DeviceContext dc) {
+    record("createContext", classOfDC(dc));
+    Window* w = windowOfDC(dc);
+    if (w == nullptr || w->pixelFormat == 0 || shouldFail("createContext", w->className)) return 0;
+    const RenderContext handle = nextContext_++;
+    contexts_[handle] = {handle, dc, false};
+    return handle;
+}
+
+bool ScriptedPlatform::makeCurrent(DeviceContext dc, RenderContext context) {
+    record("makeCurrent", context == 0 ? "none" : classOfDC(dc));
+    if (shouldFail("makeCurrent", context == 0 ? "none" : classOfDC(dc))) return false;
+    if (context == 0) {
+        currentContext_ = 0;
+        currentDC_ = 0;
+        return true;
+    }
+    auto it = contexts_.find(context);
+    if (it == contexts_.end() || it->second.deleted || windowOfDC(dc) == nullptr) return false;
+    currentContext_ = context;
+    currentDC_ = dc;
+    return true;
+}
+
+bool ScriptedPlatform::deleteContext(RenderContext context) {
+    record("deleteContext", classOfDC(contexts_.count(context) ? contexts_[context].dc : 0));
+    ++released_[context];
+    auto it = contexts_.find(context);
+    if (it == contexts_.end() || it->second.deleted) return false;
+    it->second.deleted = true;
+    if (currentContext_ == context) {
+        currentContext_ = 0;
+        currentDC_ = 0;
+    }
+    return true;
+}
+
+DeviceContext ScriptedPlatform::currentDC() {
+    record("currentDC");
+    return currentDC_;
+}
+
+void* ScriptedPlatform::getProcAddress(const char* name) {
+    const std::string wanted = name == nullptr ? std::string() : name;
+    record("getProcAddress", wanted);
+    if (currentContext_ == 0 || shouldFail("getProcAddress", wanted)) return nullptr;
+    if (wanted == "wglGetExtensionsStringARB")
+        return hasGetExtensionsString_ ? reinterpret_cast<void*>(&getExtensionsStringAdapter) : nullptr;
+    if (wanted == "wglChoosePixelFormatARB")
+        return hasChoosePixelFormat_ ? reinterpret_cast<void*>(&choosePixelFormatAdapter) : nullptr;
+    if (wanted == "wglSwapIntervalEXT")
+        return hasSwapInterval_ ? reinterpret_cast<void*>(&swapIntervalAdapter) : nullptr;
+    auto it = entryPoints_.find(wanted);
+    return it == entryPoints_.end() ? nullptr : it->second;
+}
+
+const char* ScriptedPlatform::glExtensionsString() {
+    record("glExtensionsString");
+    if (currentContext_ == 0 || !glExtensions_) return nullptr;
+    return glExtensions_->c_str();
+}
+
+bool ScriptedPlatform::swapBuffers(DeviceContext dc) {
+    record("swapBuffers", classOfDC(dc));
+    ++swaps_;
+    if (onSwap) onSwap(*this, swaps_);
+    if (swaps_ == frameLimit_) queue_.push_back({0, WM_QUIT, WParam(FRAME_LIMIT_EXIT_CODE), 0});
+    return windowOfDC(dc) != nullptr;
+}
+
+const char* ScriptedPlatform::getExtensionsStringAdapter(DeviceContext dc) {
+    ScriptedPlatform* self = s_instance;
+    if (self == nullptr) return nullptr;
+    self->record("wglGetExtensionsStringARB", self->classOfDC(dc));
+    if (!self->wsExtensions_) return nullptr;
+    return self->wsExtensions_->c_str();
+}
+
+int ScriptedPlatform::choosePixelFormatAdapter(DeviceContext dc, const int* intAttributes,
+                                               const float* floatAttributes, unsigned maxFormats, int* formats,
+                                               unsigned* formatCount) {
+    (void)floatAttributes;
+    ScriptedPlatform* self = s_instance;
+    if (self == nullptr) return 0;
+    int samples = 0;
+    self->lastChooserAttributes_.clear();
+    for (const int* a = intAttributes; a != nullptr; a += 2) {
+        self->lastChooserAttributes_.push_back(a[0]);
+        self->lastChooserAttributes_.push_back(a[1]);
+        if (a[0] == 0) break;
+        if (a[0] == WGL_SAMPLES_ARB) samples = a[1];
+    }
+    self->record("wglChoosePixelFormatARB", join({self->classOfDC(dc), str(samples)}));
+    if (self->windowOfDC(dc) == nullptr || self->shouldFail("wglChoosePixelFormatARB")) return 0;
+    if (self->chooser_.reportsNoFormats) {
+        if (formatCount != nullptr) *formatCount = 0;
+        return 1;
+    }
+    const auto& accepted = self->chooser_.acceptedSampleCounts;
+    if (std::find(accepted.begin(), accepted.end(), samples) == accepted.end()) return 0;
+    if (maxFormats > 0 && formats != nullptr) formats[0] = multisampleFormatFor(samples);
+    if (formatCount != nullptr) *formatCount = 1;
+    return 1;
+}
+
+int ScriptedPlatform::swapIntervalAdapter(int interval) {
+    ScriptedPlatform* self = s_instance;
+    if (self == nullptr) return 0;
+    self->record("wglSwapIntervalEXT", str(interval));
+    self->lastSwapInterval_ = interval;
+    return 1;
+}
+
+// ---- Platform: time, processors, system -----------------------------------------------------
+
+std::int64_t ScriptedPlatform::queryPerformanceFrequency() {
+    record("queryPerformanceFrequency");
+    return frequency_;
+}
+
+std::int64_t ScriptedPlatform::queryPerformanceCounter() {
+    record("queryPerformanceCounter");
+    if (!readings_.empty()) {
+        now_ = readings_.front();
+        readings_.pop_front();
+        return now_;
+    }
+    const std::int64_t reading = now_;
+    now_ += step_;
+    return reading;
+}
+
+bool ScriptedPlatform::getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) {
+    record("getProcessAffinityMask");
+    if (shouldFail("getProcessAffinityMask")) return false;
+    processMask = processMask_;
+    systemMask = systemMask_;
+    return true;
+}
+
+std::uint64_t ScriptedPlatform::setThreadAffinityMask(std::uint64_t mask) {
+    record("setThreadAffinityMask", hex(mask));
+    if (shouldFail("setThreadAffinityMask") || (mask & processMask_) == 0) return 0;
+    const std::uint64_t previous = threadMask_;
+    threadMask_ = mask;
+    lastThreadMask_ = mask;
+    return previous;
+}
+
+bool ScriptedPlatform::getVersion(OsVersion& version) {
+    record("getVersion");
+    if (shouldFail("getVersion")) return false;
+    version = osVersion_;
+    return true;
+}
+
+}  // namespace platform
