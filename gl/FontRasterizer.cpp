@@ -1,0 +1,257 @@
+#include "gl/FontRasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/DrawingContext.h"
+
+// How the font is chosen
+// ----------------------
+// The face name, weight, slant and pixel size go into a fontconfig pattern,
+// which the user's and the system's rules complete (FcConfigSubstitute,
+// FcDefaultSubstitute); FcFontMatch then names the best file. A family that
+// is not installed is replaced by the configuration's aliases, so "Arial"
+// becomes a metric-compatible face such as Liberation Sans. The matched file
+// is opened to check that it is really usable (loads, scalable, maps 'A'
+// through a Unicode character map); if it is not, the sorted candidate list
+// is tried in order. Only when no candidate at all is usable does create
+// fail. Where the configuration says the face must be emboldened (a bold
+// request met by a regular face), the outlines are emboldened as GDI
+// synthesises bold.
+//
+// How the metrics are derived
+// ---------------------------
+// GDI's metrics for a TrueType face, with e = em height in pixels and
+// u = units per em, every scaled value rounded to the nearest pixel:
+//   e        = -lfHeight for a negative height (character height);
+//              lfHeight × u ÷ (usWinAscent + usWinDescent) for a positive
+//              one (cell height); fontconfig's default size for 0.
+//   tmAscent          = usWinAscent × e ÷ u            (OS/2 table)
+//   tmDescent         = usWinDescent × e ÷ u
+//   tmHeight          = tmAscent + tmDescent
+//   tmExternalLeading = max(0, (lineGap - ((usWinAscent + usWinDescent)
+//                                 - (ascender - descender))) × e ÷ u)
+//                       with lineGap, ascender, descender from hhea
+// which is the rule the OpenType specification gives for Windows' external
+// leading. A face without an OS/2 table uses the hhea values for both. GDI
+// also consults a VDMX table where a face carries one; the faces this system
+// meets (Liberation, DejaVu) do not, so it is not read.
+//
+// Advance widths are the hinted advances (FreeType's native hinting at the
+// em size, whole pixels), as a one-character string measures under GDI; no
+// kerning is applied since only single characters are measured and drawn.
+//
+// Rendering: both requested qualities render FreeType's 8-bit grey
+// antialiasing (FT_RENDER_MODE_NORMAL). Sub-pixel rendering would only put
+// coloured fringes into the atlas that the reduction to one alpha byte per
+// pixel then folds back into grey, with the horizontal filter's extra blur;
+// grey rendering gives the same alpha ramp directly.
+
+std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    if (c == 0) return -1;
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    const bool negative = (product < 0) != (c < 0);
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(product < 0 ? -product : product);
+    const std::uint64_t divisor = static_cast<std::uint64_t>(c < 0 ? -static_cast<std::int64_t>(c) : c);
+    const std::uint64_t quotient = (magnitude + divisor / 2) / divisor;
+    if (quotient > static_cast<std::uint64_t>(INT32_MAX)) return -1;
+    const auto result = static_cast<std::int32_t>(quotient);
+    return negative ? -result : result;
+}
+
+namespace {
+
+// Candidate faces for a description, best first: the match, then the sorted
+// list. Each entry is already completed for rendering (FcFontRenderPrepare),
+// so it carries the file, the face index and the embolden flag.
+struct Candidate {
+    const FcChar8* file = nullptr;
+    int index = 0;
+    bool embolden = false;
+};
+
+bool readCandidate(FcPattern* pattern, Candidate& candidate)
+{
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file || !file[0]) return false;
+    candidate.file = file;
+    int index = 0;
+    candidate.index = FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
+    FcBool embolden = FcFalse;
+    candidate.embolden = FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
+    return true;
+}
+
+}  // namespace
+
+FontRasterizer::~FontRasterizer()
+{
+    if (face_) FT_Done_Face(face_);
+    if (library_) FT_Done_FreeType(library_);
+}
+
+std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
+{
+    // Null config: fontconfig's current configuration, loaded on first use
+    // (from $FONTCONFIG_FILE where set).
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return nullptr;
+    char family[LF_FACESIZE + 1] = {};
+    std::memcpy(family, logFont.lfFaceName, LF_FACESIZE);
+    if (family[0]) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    const int weight = logFont.lfWeight > 0 ? logFont.lfWeight : FW_NORMAL;
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::min(weight, 1000)));
+    FcPatternAddInteger(pattern, FC_SLANT, logFont.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (logFont.lfHeight != 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, std::abs(double(logFont.lfHeight)));
+    // Outline precision: a bitmap-only face cannot be scaled to the height.
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    int defaultPixels = 0;
+    double pixelSize = 0.0;
+    if (FcPatternGetDouble(pattern, FC_PIXEL_SIZE, 0, &pixelSize) == FcResultMatch && pixelSize > 0.0)
+        defaultPixels = static_cast<int>(std::lround(pixelSize));
+
+    std::unique_ptr<FontRasterizer> rasterizer(new FontRasterizer);
+    bool opened = false;
+
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        Candidate candidate;
+        if (readCandidate(match, candidate))
+            opened = rasterizer->open(reinterpret_cast<const char*>(candidate.file), candidate.index,
+                                      candidate.embolden, logFont, defaultPixels);
+        FcPatternDestroy(match);
+    }
+    if (!opened) {
+        if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+            for (int i = 0; i < sorted->nfont && !opened; ++i) {
+                FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
+                if (!prepared) continue;
+                Candidate candidate;
+                if (readCandidate(prepared, candidate))
+                    opened = rasterizer->open(reinterpret_cast<const char*>(candidate.file), candidate.index,
+                                              candidate.embolden, logFont, defaultPixels);
+                FcPatternDestroy(prepared);
+            }
+            FcFontSetDestroy(sorted);
+        }
+    }
+    FcPatternDestroy(pattern);
+    if (!opened) return nullptr;
+    return rasterizer;
+}
+
+bool FontRasterizer::open(const char* file, int index, bool embolden, const LogFont& logFont,
+                          int defaultPixels)
+{
+    if (!library_ && FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        return false;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_, file, index, &face) != 0) return false;
+    const bool usable = FT_IS_SCALABLE(face) && face->units_per_EM > 0 &&
+                        FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 && FT_Get_Char_Index(face, 'A') != 0;
+    if (!usable) {
+        FT_Done_Face(face);
+        return false;
+    }
+
+    const std::int32_t unitsPerEm = face->units_per_EM;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    const std::int32_t hheaAscender = hhea ? hhea->Ascender : face->ascender;
+    const std::int32_t hheaDescender = hhea ? hhea->Descender : face->descender;
+    const std::int32_t lineGap =
+        hhea ? hhea->Line_Gap : std::max<std::int32_t>(0, face->height - (face->ascender - face->descender));
+    std::int32_t winAscent = hheaAscender;
+    std::int32_t winDescent = -hheaDescender;
+    if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
+        winAscent = os2->usWinAscent;
+        winDescent = os2->usWinDescent;
+    }
+    if (winAscent + winDescent <= 0) {
+        FT_Done_Face(face);
+        return false;
+    }
+
+    int em = 0;
+    if (logFont.lfHeight < 0)
+        em = -logFont.lfHeight;
+    else if (logFont.lfHeight > 0)
+        em = mulDiv(logFont.lfHeight, unitsPerEm, winAscent + winDescent);
+    else
+        em = defaultPixels;
+    if (em <= 0) em = 16;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) {
+        FT_Done_Face(face);
+        return false;
+    }
+
+    if (face_) FT_Done_Face(face_);
+    face_ = face;
+    emPixels_ = em;
+    embolden_ = embolden;
+    // Outlines only: an embedded bitmap strike would bypass the antialiasing.
+    loadFlags_ = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+
+    metrics_.tmAscent = mulDiv(winAscent, em, unitsPerEm);
+    metrics_.tmDescent = mulDiv(winDescent, em, unitsPerEm);
+    metrics_.tmHeight = metrics_.tmAscent + metrics_.tmDescent;
+    metrics_.tmInternalLeading = metrics_.tmHeight - em;
+    const std::int32_t gap = lineGap - ((winAscent + winDescent) - (hheaAscender - hheaDescender));
+    metrics_.tmExternalLeading = std::max<std::int32_t>(0, mulDiv(gap, em, unitsPerEm));
+
+    std::strncpy(fileName_, file, sizeof fileName_ - 1);
+    fileName_[sizeof fileName_ - 1] = '\0';
+    return true;
+}
+
+bool FontRasterizer::loadGlyph(unsigned char ch, bool render) const
+{
+    // Codes 32 to 126 are the same in the ANSI code page and in Unicode.
+    const FT_UInt glyphIndex = FT_Get_Char_Index(face_, ch);
+    if (FT_Load_Glyph(face_, glyphIndex, loadFlags_) != 0) return false;
+    if (embolden_) FT_GlyphSlot_Embolden(face_->glyph);
+    if (render && face_->glyph->format != FT_GLYPH_FORMAT_BITMAP)
+        return FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    return true;
+}
+
+std::int32_t FontRasterizer::charWidth(unsigned char ch) const
+{
+    if (!face_ || !loadGlyph(ch, false)) return 0;
+    return static_cast<std::int32_t>((face_->glyph->advance.x + 32) >> 6);
+}
+
+void FontRasterizer::drawChar(DrawingContext& dc, int x, int y, unsigned char ch) const
+{
+    if (!face_ || !loadGlyph(ch, true)) return;
+    const FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return;
+    const int left = x + slot->bitmap_left;
+    const int top = y + metrics_.tmAscent - slot->bitmap_top;
+    const int width = static_cast<int>(bitmap.width);
+    const int rows = static_cast<int>(bitmap.rows);
+    if (bitmap.pitch > 0) {
+        dc.drawCoverage(left, top, bitmap.buffer, width, rows, bitmap.pitch);
+        return;
+    }
+    // A negative pitch stores the rows bottom-up from the buffer's start.
+    const int step = -bitmap.pitch;
+    for (int row = 0; row < rows; ++row)
+        dc.drawCoverage(left, top + row, bitmap.buffer + (rows - 1 - row) * step, width, 1, step);
+}
