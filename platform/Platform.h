@@ -279,6 +279,14 @@ public:
 
     // --- System -----------------------------------------------------------
     virtual bool getVersion(OsVersion& version) = 0;
+    // The window-system binding's own version (on X11: GLX's, from
+    // glXQueryVersion). False when unknown. GLX 1.3 made frame-buffer
+    // configurations core, which the multisample format choice relies on
+    // where the extension string does not name GLX_SGIX_fbconfig.
+    virtual bool getWindowSystemVersion(OsVersion& version) {
+        (void)version;
+        return false;
+    }
 };
 
 // The backend in use. The program installs the SDL backend in main(); tests

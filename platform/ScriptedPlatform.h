@@ -106,6 +106,8 @@ public:
     void setScreenSize(int width, int height);
     void setLogPixelsY(int dotsPerInch);
     void setOsVersion(std::uint32_t major, std::uint32_t minor);
+    // The GLX version getWindowSystemVersion reports; nullopt (the default): unknown.
+    void setWindowSystemVersion(std::optional<OsVersion> version);
     // The frame the "window manager" draws round windows whose style has a
     // caption or a sizing border: thickness of each side. Popup and other
     // frameless styles get none. Default: left 4, top 28, right 4, bottom 4.
@@ -241,6 +243,7 @@ public:
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
     std::uint64_t setThreadAffinityMask(std::uint64_t mask) override;
     bool getVersion(OsVersion& version) override;
+    bool getWindowSystemVersion(OsVersion& version) override;
 
     // The descriptors passed to choosePixelFormat / setPixelFormat, latest last.
     const std::vector<PixelFormatDescriptor>& descriptorsChosen() const { return descriptorsChosen_; }
@@ -281,6 +284,7 @@ private:
     int screenHeight_ = 1080;
     int logPixelsY_ = 96;
     OsVersion osVersion_{6, 1};
+    std::optional<OsVersion> windowSystemVersion_;
     Rect frameInsets_{4, 28, 4, 4};
     std::string initializeFailureReason_ = "cannot open display";
 

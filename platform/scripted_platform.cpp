@@ -70,6 +70,7 @@ void ScriptedPlatform::setScreenSize(int width, int height) {
 }
 void ScriptedPlatform::setLogPixelsY(int dotsPerInch) { logPixelsY_ = dotsPerInch; }
 void ScriptedPlatform::setOsVersion(std::uint32_t major, std::uint32_t minor) { osVersion_ = {major, minor}; }
+void ScriptedPlatform::setWindowSystemVersion(std::optional<OsVersion> version) { windowSystemVersion_ = version; }
 void ScriptedPlatform::setFrameInsets(const Rect& insets) { frameInsets_ = insets; }
 void ScriptedPlatform::setInitializeFailureReason(const char* reason) { initializeFailureReason_ = reason; }
 
@@ -815,6 +816,13 @@ bool ScriptedPlatform::getVersion(OsVersion& version) {
     record("getVersion");
     if (shouldFail("getVersion")) return false;
     version = osVersion_;
+    return true;
+}
+
+bool ScriptedPlatform::getWindowSystemVersion(OsVersion& version) {
+    record("getWindowSystemVersion");
+    if (!windowSystemVersion_) return false;
+    version = *windowSystemVersion_;
     return true;
 }
 

@@ -1,0 +1,190 @@
+#include "app/Application.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "app/AppState.h"
+#include "app/DemoControls.h"
+#include "app/FrameTimer.h"
+#include "app/KeyboardState.h"
+#include "app/ProcessorAffinity.h"
+#include "gl/ContextSetup.h"
+#include "gl/Extensions.h"
+#include "scene/Scene.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t MAIN_WINDOW_EX_STYLE = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
+constexpr std::uint32_t MAIN_WINDOW_STYLE = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+constexpr int EXIT_START_UP_FAILED = 1;
+
+std::atomic<bool> closeRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "requestClose must be safe in a signal handler");
+
+void forwardCloseRequest() {
+    if (closeRequested.exchange(false) && g_app.window != 0)
+        current().postMessage(g_app.window, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+void requestClose() { closeRequested.store(true); }
+
+WindowHandle createMainWindow(const WindowClass& windowClass) {
+    Platform& p = current();
+    const WindowHandle window =
+        p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
+    if (window == 0) return 0;
+
+    const int screenWidth = p.screenWidth();
+    const int screenHeight = p.screenHeight();
+    const int width = screenWidth / 2;
+    const int height = screenHeight / 2;
+    const int left = (screenWidth - width) / 2;
+    const int top = (screenHeight - height) / 2;
+
+    Rect rect{left, top, left + width, top + height};
+    p.adjustWindowRect(rect, MAIN_WINDOW_STYLE, MAIN_WINDOW_EX_STYLE);
+    p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
+
+    Rect client;
+    if (p.getClientRect(window, client)) {
+        g_app.clientWidth = client.right - client.left;
+        g_app.clientHeight = client.bottom - client.top;
+    }
+    return window;
+}
+
+bool initApplication() {
+    try {
+        initOpenGL();
+        if (!isExtensionSupported("GL_ARB_multitexture"))
+            throw std::runtime_error("Required extension not supported: GL_ARB_multitexture.");
+        initScene();
+        return true;
+    } catch (const std::exception& error) {
+        const std::string text = std::string("Application initialization failed!\n\n") + error.what();
+        // The box may be on no one's screen; the terminal keeps the reason.
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        current().messageBox(0, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+void shutdownApplication() {
+    releaseScene();
+    Platform& p = current();
+    if (g_app.deviceContext != 0) {
+        if (g_app.renderContext != 0) {
+            p.makeCurrent(g_app.deviceContext, 0);
+            p.deleteContext(g_app.renderContext);
+            g_app.renderContext = 0;
+        }
+        p.releaseDC(g_app.window, g_app.deviceContext);
+        g_app.deviceContext = 0;
+    }
+}
+
+void updateFrame(float seconds) {
+    KeyboardState::instance().update();
+    processCommandKeys();
+    countFrameRate(seconds);
+    driveBall(seconds);
+}
+
+LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    Platform& p = current();
+    switch (message) {
+    case WM_DESTROY:
+        p.postQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
+        g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        break;
+    case WM_ACTIVATE: {
+        // The whole word: an activation while minimised (non-zero high word)
+        // changes nothing.
+        const std::uint32_t state = std::uint32_t(wParam);
+        if (state == WA_INACTIVE) {
+            // A full-screen window left on top would cover the application
+            // the user switched to.
+            if (g_app.fullScreen) p.showWindow(window, SW_MINIMIZE);
+            g_app.active = false;
+        } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
+            g_app.active = true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return p.defWindowProc(window, message, wParam, lParam);
+}
+
+int runMessageLoop() {
+    Platform& p = current();
+    Message message;
+    for (;;) {
+        forwardCloseRequest();
+        while (p.peekMessage(message)) {
+            if (message.message == WM_QUIT) return int(message.wParam);
+            p.dispatchMessage(message);
+        }
+        if (g_app.active) {
+            const float seconds = g_frameTimer.elapsedSeconds();
+            updateFrame(seconds);
+            renderFrame();
+            p.swapBuffers(g_app.deviceContext);
+        } else {
+            p.waitMessage();
+        }
+    }
+}
+
+int runApplication(int showCommand) {
+    Platform& p = current();
+
+    WindowClass windowClass;
+    windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
+    windowClass.windowProc = windowProc;
+    windowClass.className = MAIN_WINDOW_CLASS;
+    if (!p.registerClass(windowClass)) {
+        std::fprintf(stderr, "Tarnwick: the window class could not be registered.\n");
+        return EXIT_START_UP_FAILED;
+    }
+
+    g_app.window = createMainWindow(windowClass);
+    if (g_app.window == 0) {
+        std::fprintf(stderr, "Tarnwick: the main window could not be created.\n");
+        return EXIT_START_UP_FAILED;
+    }
+
+    pinThreadToOneProcessor();
+
+    if (!initApplication()) {
+        shutdownApplication();
+        // The never-shown window goes now rather than with the process, so
+        // the class can be unregistered; its quit message is never read.
+        p.destroyWindow(g_app.window);
+        g_app.window = 0;
+        p.unregisterClass(MAIN_WINDOW_CLASS);
+        return EXIT_START_UP_FAILED;
+    }
+
+    p.showWindow(g_app.window, showCommand);
+    p.updateWindow(g_app.window);
+
+    const int exitCode = runMessageLoop();
+
+    shutdownApplication();
+    p.unregisterClass(MAIN_WINDOW_CLASS);
+    return exitCode;
+}

@@ -1,0 +1,58 @@
+#include "gl/Extensions.h"
+
+#include <cstring>
+
+#include "app/AppState.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Both point at the driver's own text, which lives as long as the context.
+const char* glExtensions = nullptr;
+const char* windowSystemExtensions = nullptr;
+
+platform::PfnSwapIntervalEXT pfnSwapInterval = nullptr;
+bool swapIntervalLookedUp = false;
+
+}  // namespace
+
+bool extensionListContains(const char* names, const char* name) {
+    if (names == nullptr || name == nullptr) return false;
+    const std::size_t length = std::strlen(name);
+    if (length == 0 || std::strchr(name, ' ') != nullptr) return false;
+    for (const char* p = names; (p = std::strstr(p, name)) != nullptr; p += length) {
+        const bool startsWord = p == names || p[-1] == ' ';
+        const bool endsWord = p[length] == ' ' || p[length] == '\0';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+bool isExtensionSupported(const char* name) {
+    platform::Platform& p = platform::current();
+    if (glExtensions == nullptr) glExtensions = p.glExtensionsString();
+    if (windowSystemExtensions == nullptr) {
+        auto getExtensionsString =
+            reinterpret_cast<platform::PfnGetExtensionsStringARB>(p.getProcAddress("wglGetExtensionsStringARB"));
+        if (getExtensionsString != nullptr) windowSystemExtensions = getExtensionsString(p.currentDC());
+    }
+    return extensionListContains(glExtensions, name) || extensionListContains(windowSystemExtensions, name);
+}
+
+void setVerticalSync(bool enabled) {
+    if (!swapIntervalLookedUp) {
+        pfnSwapInterval =
+            reinterpret_cast<platform::PfnSwapIntervalEXT>(platform::current().getProcAddress("wglSwapIntervalEXT"));
+        swapIntervalLookedUp = true;
+    }
+    if (pfnSwapInterval == nullptr) return;
+    pfnSwapInterval(enabled ? 1 : 0);
+    g_app.vsyncEnabled = enabled;
+}
+
+void resetExtensionCaches() {
+    glExtensions = nullptr;
+    windowSystemExtensions = nullptr;
+    pfnSwapInterval = nullptr;
+    swapIntervalLookedUp = false;
+}
