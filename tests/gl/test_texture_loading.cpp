@@ -1,0 +1,176 @@
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "image/TextureLoader.h"
+#include "platform/test_gl_context.h"
+
+namespace {
+
+// A 256 x 256 picture whose top 64 rows are red, bottom 64 rows blue and
+// the rest green.
+std::string writeBandedJpeg(const std::string& path) {
+    const int side = 256;
+    std::vector<std::uint8_t> rgb(side * side * 3);
+    for (int y = 0; y < side; ++y) {
+        const std::uint8_t r = y < 64 ? 230 : 20;
+        const std::uint8_t g = y >= 64 && y < 192 ? 200 : 20;
+        const std::uint8_t b = y >= 192 ? 230 : 20;
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = &rgb[(y * side + x) * 3];
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        }
+    }
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(tjCompress2(encoder, rgb.data(), side, 0, side, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(jpeg, 1, size, f);
+    std::fclose(f);
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    return path;
+}
+
+GLint boundTexture() {
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return name;
+}
+
+GLint levelSize(int level, GLenum which) {
+    GLint value = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, which, &value);
+    return value;
+}
+
+class TextureLoading : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tarnwick-texture-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        picture_ = writeBandedJpeg(dir_ + "/banded.jpg");
+    }
+    static void TearDownTestSuite() {
+        std::remove(picture_.c_str());
+        rmdir(dir_.c_str());
+    }
+    void SetUp() override {
+        ASSERT_TRUE(createOffscreenTestContext()) << "needs a display with GLX";
+        g_app.maxAnisotropy = 1;
+    }
+    void TearDown() override { destroyOffscreenTestContext(); }
+
+    static std::string dir_;
+    static std::string picture_;
+};
+std::string TextureLoading::dir_;
+std::string TextureLoading::picture_;
+
+TEST_F(TextureLoading, UploadsBottomRowFirstWithAFullMipmapChain) {
+    const std::uint32_t texture = loadTexture(picture_.c_str());
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(boundTexture(), static_cast<GLint>(texture));
+    EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), 256);
+    EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), 256);
+    EXPECT_EQ(levelSize(8, GL_TEXTURE_WIDTH), 1);
+    EXPECT_EQ(levelSize(8, GL_TEXTURE_HEIGHT), 1);
+    for (int level = 1; level <= 8; ++level) EXPECT_EQ(levelSize(level, GL_TEXTURE_WIDTH), 256 >> level);
+
+    GLint value = 0;
+    const struct {
+        GLenum name;
+        GLint expected;
+    } parameters[] = {{GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                      {GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR},
+                      {GL_TEXTURE_WRAP_S, GL_REPEAT},
+                      {GL_TEXTURE_WRAP_T, GL_REPEAT}};
+    for (const auto& p : parameters) {
+        glGetTexParameteriv(GL_TEXTURE_2D, p.name, &value);
+        EXPECT_EQ(value, p.expected) << std::hex << p.name;
+    }
+
+    // Level 0 read back: its first row (t = 0) is the picture's bottom (blue),
+    // its last row (t = 1) the picture's top (red).
+    std::vector<std::uint8_t> rgba(256 * 256 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::uint8_t* bottom = &rgba[(0 * 256 + 100) * 4];
+    const std::uint8_t* top = &rgba[(255 * 256 + 100) * 4];
+    EXPECT_LT(bottom[0], 60);
+    EXPECT_GT(bottom[2], 200);
+    EXPECT_GT(top[0], 200);
+    EXPECT_LT(top[2], 60);
+    EXPECT_EQ(top[3], 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+}
+
+TEST_F(TextureLoading, AnisotropyIsSetOnlyAboveOne) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
+        GTEST_SKIP() << "driver without anisotropic filtering";
+    }
+    struct Case {
+        std::int32_t maxAnisotropy;
+        GLint expected;
+    };
+    // 0 would be an invalid value if it reached the driver, so a GL error
+    // would show that it was passed on.
+    for (const Case c : {Case{16, 16}, Case{1, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.maxAnisotropy);
+        g_app.maxAnisotropy = c.maxAnisotropy;
+        GLuint texture = loadTexture(picture_.c_str());
+        ASSERT_NE(texture, 0u);
+        GLfloat value = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        EXPECT_EQ(static_cast<GLint>(value), c.expected);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        glDeleteTextures(1, &texture);
+    }
+}
+
+TEST_F(TextureLoading, FailedLoadGeneratesNoNameAndKeepsTheBinding) {
+    GLuint kept = 0;
+    glGenTextures(1, &kept);
+    glBindTexture(GL_TEXTURE_2D, kept);
+    // Mesa hands out names in increasing order, so a name generated in
+    // between would show as a gap.
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    for (const std::string& name : {dir_ + "/missing.jpg", dir_ + "/missing.tga", dir_}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(loadTexture(name.c_str()), 0u);
+        EXPECT_EQ(boundTexture(), static_cast<GLint>(kept));
+    }
+    GLuint after = 0;
+    glGenTextures(1, &after);
+    EXPECT_EQ(after, before + 1);
+}
+
+TEST_F(TextureLoading, TheSecondOfTwoLoadsStaysBound) {
+    const std::uint32_t first = loadTexture(picture_.c_str());
+    const std::uint32_t second = loadTexture(picture_.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(boundTexture(), static_cast<GLint>(second));
+}
+
+}  // namespace
