@@ -4,32 +4,6 @@
 
 #include <cmath>
 
-// Hamilton's product q (x) p: the left operand's rotation is applied first.
-Quat operator*(const Quat& p, const Quat& q)
-{
-    return Quat(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
-                p.w * q.x + p.x * q.w - p.y * q.z + p.z * q.y,
-                p.w * q.y + p.y * q.w + p.x * q.z - p.z * q.x,
-                p.w * q.z + p.z * q.w + p.y * q.x - p.x * q.y);
-}
-
-Quat operator*(const Quat& q, float s)
-{
-    return Quat(q.w * s, q.x * s, q.y * s, q.z * s);
-}
-
-Quat& Quat::operator*=(const Quat& q)
-{
-    // Also right when q aliases *this: the product reads both before storing.
-    *this = *this * q;
-    return *this;
-}
-
-Quat Quat::conjugate(const Quat& q)
-{
-    return Quat(q.w, -q.x, -q.y, -q.z);
-}
-
 Quat Quat::normalize(const Quat& q)
 {
     const float squares = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;

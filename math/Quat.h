@@ -43,5 +43,28 @@ public:
 
 inline constexpr Quat Quat::IDENTITY{1.0f, 0.0f, 0.0f, 0.0f};
 
-Quat operator*(const Quat& p, const Quat& q);
-Quat operator*(const Quat& q, float s);
+// Hamilton's product with the operands swapped: p's rotation comes first.
+inline Quat operator*(const Quat& p, const Quat& q)
+{
+    return Quat(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
+                p.w * q.x + p.x * q.w - p.y * q.z + p.z * q.y,
+                p.w * q.y + p.y * q.w + p.x * q.z - p.z * q.x,
+                p.w * q.z + p.z * q.w + p.y * q.x - p.x * q.y);
+}
+
+inline Quat operator*(const Quat& q, float s)
+{
+    return Quat(q.w * s, q.x * s, q.y * s, q.z * s);
+}
+
+inline Quat& Quat::operator*=(const Quat& q)
+{
+    // Also right when q aliases *this: the product reads both before storing.
+    *this = *this * q;
+    return *this;
+}
+
+inline Quat Quat::conjugate(const Quat& q)
+{
+    return Quat(q.w, -q.x, -q.y, -q.z);
+}

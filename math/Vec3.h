@@ -28,7 +28,51 @@ public:
 // use it whatever the order of the translation units.
 inline constexpr Vec3 Vec3::WORLD_Y_AXIS{0.0f, 1.0f, 0.0f};
 
-Vec3 operator+(const Vec3& a, const Vec3& b);
-Vec3 operator-(const Vec3& a, const Vec3& b);
-Vec3 operator*(const Vec3& v, float s);
-Vec3 operator-(const Vec3& v);
+// The small operations are inline: the motion update calls them dozens of
+// times per frame.
+
+inline Vec3 operator+(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+inline Vec3 operator-(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+inline Vec3 operator*(const Vec3& v, float s)
+{
+    return Vec3(v.x * s, v.y * s, v.z * s);
+}
+
+inline Vec3 operator-(const Vec3& v)
+{
+    return Vec3(-v.x, -v.y, -v.z);
+}
+
+inline Vec3& Vec3::operator+=(const Vec3& other)
+{
+    x += other.x;
+    y += other.y;
+    z += other.z;
+    return *this;
+}
+
+inline Vec3& Vec3::operator-=(const Vec3& other)
+{
+    x -= other.x;
+    y -= other.y;
+    z -= other.z;
+    return *this;
+}
+
+inline Vec3 Vec3::cross(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+inline float Vec3::dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
