@@ -1,9 +1,26 @@
 #pragma once
-// The scene: its OpenGL objects, each frame's drawing, and their release.
+// The scene's OpenGL objects, their per-frame drawing and their release.
 
-// Builds the scene's objects; throws std::runtime_error on failure.
+// Light 0's position, handed to glLightfv every frame. x, y and z follow the
+// camera's z axis; w is never written and stays 0, which makes the light
+// directional.
+extern float lightPosition[4];
+
+// Creates the font, the three textures, the floor's display list and the
+// sphere quadric, and gives the ball and the camera their starting poses.
+// Each name is stored in g_app before it is tested, so releaseScene finds
+// everything that exists after a failure. Throws std::runtime_error with a
+// message for the user. Needs the main context current.
 void initScene();
-// Draws one frame into the current context.
+
+// Draws one frame: the lit ball, the floor and the text overlay. Leaves
+// texturing and lighting disabled and texture unit 0 active.
 void renderFrame();
-// Releases what initScene made; safe after a partial set-up and twice.
+
+// Called by renderFrame only.
+void drawBall();
+void drawFloor();
+
+// Deletes what initScene created and resets each name; safe after a partial
+// initScene and when called again. Needs the main context current.
 void releaseScene();
