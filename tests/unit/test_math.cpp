@@ -77,7 +77,7 @@ const Quat kUnitQuats[] = {
 TEST(Angles, PiIsTheFloatNearest3_1415926AndOneStepBelowPi)
 {
     EXPECT_EQ(3.1415925025939941, static_cast<double>(PI));
-    EXPECT_EQ(std::nextafter(PI, 4.0f), static_cast<float>(M_PI));
+    EXPECT_EQ(std::nextafter(PI, 4.0f), static_cast<float>(3.14159265358979323846));
     EXPECT_EQ(PI, degreesToRadians(180.0f));
     EXPECT_EQ(-PI * 0.5f, degreesToRadians(-90.0f));
 }
