@@ -129,7 +129,8 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     return p.defWindowProc(window, message, wParam, lParam);
 }
 
-int runMessageLoop() {
+int runMessageLoop(void (*drawFrame)()) {
+    if (drawFrame == nullptr) drawFrame = renderFrame;
     Platform& p = current();
     Message message;
     for (;;) {
@@ -141,7 +142,7 @@ int runMessageLoop() {
         if (g_app.active) {
             const float seconds = g_frameTimer.elapsedSeconds();
             updateFrame(seconds);
-            renderFrame();
+            drawFrame();
             p.swapBuffers(g_app.deviceContext);
         } else {
             p.waitMessage();

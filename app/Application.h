@@ -34,7 +34,9 @@ void shutdownApplication();
 void updateFrame(float seconds);
 
 // Drains messages and produces frames until WM_QUIT; returns its code.
-int runMessageLoop();
+// `drawFrame` is the drawing step between the update and the buffer swap:
+// the scene's, unless a test without a scene stands in its own.
+int runMessageLoop(void (*drawFrame)() = nullptr);
 
 // Asks the main window to close through its normal path (close, destroy,
 // quit, shut-down). Only sets a flag, so it is safe to call from a signal
