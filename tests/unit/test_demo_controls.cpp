@@ -1,0 +1,258 @@
+// The key bindings, through the scripted platform's key table: the floor
+// bound, the movement keys as a table checked against a ball and camera given
+// the expected rates by hand, and the one-shot commands as frame scripts.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/DemoControls.h"
+#include "app/KeyboardState.h"
+#include "gl/Extensions.h"
+#include "platform/ScriptedPlatform.h"
+#include "scene/Actor.h"
+#include "scene/FollowCamera.h"
+#include "scene/SceneGlobals.h"
+
+namespace {
+
+using platform::ScriptedPlatform;
+
+constexpr int KEY_A = 0x41;
+constexpr int KEY_D = 0x44;
+constexpr int KEY_H = 0x48;
+constexpr int KEY_S = 0x53;
+constexpr int KEY_V = 0x56;
+constexpr int KEY_W = 0x57;
+
+constexpr std::uint32_t MAIN_STYLE = 0x06CA0000u;
+constexpr std::uint32_t MAIN_EX_STYLE = 0x300u;
+
+platform::LResult mainWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
+                                 platform::LParam lParam) {
+    if (message == platform::WM_SIZE) {
+        g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFF);
+        g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFF);
+        return 0;
+    }
+    return platform::current().defWindowProc(window, message, wParam, lParam);
+}
+
+bool sameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::install(&scripted);
+        platform::WindowClass windowClass;
+        windowClass.windowProc = &mainWindowProc;
+        windowClass.className = "GLWindowClass";
+        scripted.registerClass(windowClass);
+
+        g_app = AppState();
+        platform::Rect rect{480, 270, 1440, 810};
+        scripted.adjustWindowRect(rect, MAIN_STYLE, MAIN_EX_STYLE);
+        g_app.window = scripted.createWindow(MAIN_EX_STYLE, "GLWindowClass", "Tarnwick", MAIN_STYLE, rect.left,
+                                             rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        ASSERT_NE(g_app.window, 0u);
+        scripted.showWindow(g_app.window, platform::SW_SHOW);
+
+        // A current context, so that the swap-interval entry point can be found.
+        resetExtensionCaches();
+        g_app.deviceContext = scripted.getDC(g_app.window);
+        scripted.setPixelFormat(g_app.deviceContext, ScriptedPlatform::PLAIN_FORMAT, platform::PixelFormatDescriptor());
+        g_app.renderContext = scripted.createContext(g_app.deviceContext);
+        scripted.makeCurrent(g_app.deviceContext, g_app.renderContext);
+
+        // The scene's starting poses.
+        g_ball = Actor();
+        g_ball.constrainToWorldY = true;
+        g_ball.position = Vec3(0.0f, 21.0f, 0.0f);
+        g_camera = FollowCamera();
+        g_camera.perspective(80.0f, float(960.0 / 540.0), 1.0f);
+        g_camera.lookAt(Vec3(0.0f, 60.0f, 140.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3::WORLD_Y_AXIS);
+
+        frameHolding({});
+        frameHolding({});
+    }
+    void TearDown() override { platform::install(nullptr); }
+
+    // Takes one snapshot with exactly these keys held.
+    void frameHolding(const std::vector<int>& keys) {
+        for (int vk = 0; vk < 256; ++vk) scripted.setKeyState(vk, false);
+        for (int vk : keys) scripted.setKeyState(vk, true);
+        KeyboardState::instance().update();
+    }
+
+    ScriptedPlatform scripted;
+};
+
+// ---- The floor bound ---------------------------------------------------------------
+
+struct BoundCase {
+    const char* name;
+    Vec3 position;
+    Vec3 forward;
+    float speed;
+    bool allowed;
+};
+
+class FloorBound : public ControlsTest, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(FloorBound, RefusesAStepThatReachesTheEdge) {
+    const BoundCase& c = GetParam();
+    g_ball.position = c.position;
+    g_ball.forward = c.forward;
+    // 0.25 s: steps of exactly 15 units at 60 units per second.
+    EXPECT_EQ(limitSpeedToFloor(c.speed, 0.25f), c.allowed ? c.speed : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloorBound,
+    ::testing::Values(BoundCase{"LandsOnMinusZEdge", {0, 21, -477}, {0, 0, -1}, 60, false},
+                      BoundCase{"LandsJustInsideMinusZEdge", {0, 21, -476.99f}, {0, 0, -1}, 60, true},
+                      BoundCase{"LandsOnPlusXEdge", {477, 21, 0}, {1, 0, 0}, 60, false},
+                      BoundCase{"LandsJustInsidePlusXEdge", {476.99f, 21, 0}, {1, 0, 0}, 60, true},
+                      BoundCase{"BackwardsOntoPlusZEdge", {0, 21, 477}, {0, 0, -1}, -60, false},
+                      BoundCase{"BackwardsOntoMinusXEdge", {-477, 21, 0}, {1, 0, 0}, -60, false},
+                      BoundCase{"StepPointsInwardFromTheEdge", {0, 21, -491.5f}, {0, 0, 1}, 60, true},
+                      BoundCase{"HeightIsNotBounded", {0, 5000, 0}, {0, 1, 0}, 60, true}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+// ---- Driving the ball ---------------------------------------------------------------
+
+struct DriveCase {
+    const char* name;
+    std::vector<int> keys;
+    Vec3 start;
+    float speed;        // units per second the ball is given
+    float spinRate;     // pitch of the rolling, degrees per second
+    float turnRate;     // heading, degrees per second
+    float cameraHeading;
+};
+
+class DriveBall : public ControlsTest, public ::testing::WithParamInterface<DriveCase> {};
+
+TEST_P(DriveBall, MovementKeysSetSpeedSpinTurnAndTheCameraSwing) {
+    const DriveCase& c = GetParam();
+    constexpr float dt = 0.25f;
+    g_ball.position = c.start;
+    Actor expectedBall = g_ball;
+    FollowCamera expectedCamera = g_camera;
+    g_camera.pitchRate = 5.0f;  // left over from nowhere: the controls set it every frame
+
+    frameHolding(c.keys);
+    driveBall(dt);
+
+    expectedBall.setVelocity(Vec3(0.0f, 0.0f, c.speed));
+    expectedBall.addOrientationRate(c.turnRate, 0.0f, 0.0f);
+    expectedBall.addSpinRate(0.0f, c.spinRate, 0.0f);
+    expectedBall.update(dt);
+    expectedCamera.headingRate = c.cameraHeading;
+    expectedCamera.pitchRate = 0.0f;
+    expectedCamera.target = expectedBall.position;
+    expectedCamera.update(dt);
+
+    EXPECT_TRUE(sameMatrix(g_ball.worldMatrix, expectedBall.worldMatrix));
+    EXPECT_EQ(std::memcmp(&g_ball.orientation, &expectedBall.orientation, sizeof(Quat)), 0);
+    EXPECT_EQ(std::memcmp(&g_ball.spin, &expectedBall.spin, sizeof(Quat)), 0);
+    EXPECT_EQ(c.speed == 0.0f, std::memcmp(&g_ball.position, &c.start, sizeof(Vec3)) == 0)
+        << "the ball moves exactly when it is given a speed";
+    EXPECT_EQ(g_camera.headingRate, c.cameraHeading);
+    EXPECT_EQ(g_camera.pitchRate, 0.0f);
+    EXPECT_EQ(std::memcmp(&g_camera.target, &g_ball.position, sizeof(Vec3)), 0);
+    EXPECT_TRUE(sameMatrix(g_camera.viewMatrix, expectedCamera.viewMatrix));
+}
+
+const Vec3 CENTRE{0.0f, 21.0f, 0.0f};
+const Vec3 NEAR_MINUS_Z_EDGE{0.0f, 21.0f, -480.0f};  // facing -z: forwards leaves the floor
+const Vec3 NEAR_PLUS_Z_EDGE{0.0f, 21.0f, 480.0f};    // backwards leaves the floor
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveBall,
+    ::testing::Values(
+        DriveCase{"NoKey", {}, CENTRE, 0, 0, 0, 0},
+        DriveCase{"W", {KEY_W}, CENTRE, 60, -140, 0, 0},
+        DriveCase{"UpAndLeftArrows", {platform::VK_UP, platform::VK_LEFT}, CENTRE, 60, -140, 60, 60},
+        DriveCase{"DownAndRightArrows", {platform::VK_DOWN, platform::VK_RIGHT}, CENTRE, -60, 140, -60, 60},
+        DriveCase{"WAndSGoBackwards", {KEY_W, KEY_S}, CENTRE, -60, 140, 0, 0},
+        DriveCase{"AAndDTurnLeft", {KEY_A, KEY_D}, CENTRE, 0, 0, 60, 60},
+        DriveCase{"SAndA", {KEY_S, KEY_A}, CENTRE, -60, 140, 60, -60},
+        DriveCase{"WFacingOutAtTheEdgeStopsButSpins", {KEY_W}, NEAR_MINUS_Z_EDGE, 0, -140, 0, 0},
+        DriveCase{"WAndAFacingOutAtTheEdgeStillTurn", {KEY_W, KEY_A}, NEAR_MINUS_Z_EDGE, 0, -140, 60, 60},
+        DriveCase{"SAtTheEdgeMovesBackInward", {KEY_S}, NEAR_MINUS_Z_EDGE, -60, 140, 0, 0},
+        DriveCase{"SAndAStoppedAtTheEdge", {KEY_S, KEY_A}, NEAR_PLUS_Z_EDGE, 0, 140, 60, 60}),
+    [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
+
+// ---- Command keys -------------------------------------------------------------------
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::vector<int>> frames;  // keys held in each frame
+    int closesPosted;
+    bool helpVisible;
+    bool vsyncEnabled;
+    int fullScreenSwitches;
+    bool swapControl = true;
+};
+
+class CommandKeys : public ControlsTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandKeys, ActOnceWhenPressed) {
+    const CommandCase& c = GetParam();
+    scripted.setHasSwapInterval(c.swapControl);
+    scripted.clearCalls();
+
+    for (const std::vector<int>& keys : c.frames) {
+        frameHolding(keys);
+        processCommandKeys();
+    }
+
+    int closes = 0;
+    for (const platform::Message& m : scripted.queue()) {
+        if (m.message == platform::WM_CLOSE) {
+            ++closes;
+            EXPECT_EQ(m.window, g_app.window);
+            EXPECT_EQ(m.wParam, 0u);
+            EXPECT_EQ(m.lParam, 0);
+        }
+    }
+    EXPECT_EQ(closes, c.closesPosted);
+    EXPECT_TRUE(scripted.windowExists(g_app.window)) << "the close is only posted";
+    EXPECT_EQ(g_app.helpVisible, c.helpVisible);
+    EXPECT_EQ(g_app.vsyncEnabled, c.vsyncEnabled);
+    if (c.vsyncEnabled) {
+        EXPECT_EQ(scripted.lastSwapInterval(), 1);
+    }
+    // Each switch repositions the window twice.
+    EXPECT_EQ(scripted.count("setWindowPos"), std::size_t(2 * c.fullScreenSwitches));
+    EXPECT_EQ(g_app.fullScreen, c.fullScreenSwitches % 2 == 1);
+}
+
+using platform::VK_ESCAPE;
+using platform::VK_LMENU;
+using platform::VK_RETURN;
+using platform::VK_RMENU;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandKeys,
+    ::testing::Values(
+        CommandCase{"EscHAndVInOneFrame", {{VK_ESCAPE, KEY_H, KEY_V}}, 1, true, true, 0},
+        CommandCase{"HeldCommandKeysActOnce",
+                    {{VK_ESCAPE, KEY_H, KEY_V}, {VK_ESCAPE, KEY_H, KEY_V}, {VK_ESCAPE, KEY_H, KEY_V}}, 1, true, true, 0},
+        CommandCase{"HAndVPressedTwice", {{KEY_H, KEY_V}, {}, {KEY_H, KEY_V}}, 0, false, false, 0},
+        CommandCase{"VWithoutSwapControl", {{KEY_V}}, 0, false, false, 0, false},
+        CommandCase{"EnterHeldBeforeAlt", {{VK_RETURN}, {VK_RETURN, VK_LMENU}}, 0, false, false, 0},
+        CommandCase{"EnterAlone", {{VK_RETURN}}, 0, false, false, 0},
+        CommandCase{"LeftAltHeldThenEnter", {{VK_LMENU}, {VK_LMENU, VK_RETURN}}, 0, false, false, 1},
+        CommandCase{"RightAltAndEnterTogether", {{VK_RMENU, VK_RETURN}}, 0, false, false, 1},
+        CommandCase{"AltHeldEnterPressedTwice", {{VK_LMENU, VK_RETURN}, {VK_LMENU}, {VK_LMENU, VK_RETURN}}, 0, false,
+                    false, 2},
+        CommandCase{"AltAndEnterHeld", {{VK_RMENU, VK_RETURN}, {VK_RMENU, VK_RETURN}}, 0, false, false, 1}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The full-screen switch on the scripted platform: the window it makes, the
+// window it gives back, and the projection rebuilt for the client area in
+// force after each switch, also when the window system reports the new size
+// only after the switch has returned (as X11 does).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/FullScreen.h"
+#include "platform/ScriptedPlatform.h"
+#include "scene/FollowCamera.h"
+#include "scene/SceneGlobals.h"
+
+namespace {
+
+using platform::ScriptedPlatform;
+
+constexpr std::uint32_t MAIN_STYLE = 0x06CA0000u;
+constexpr std::uint32_t MAIN_EX_STYLE = 0x300u;
+constexpr std::uint32_t FULL_SCREEN_STYLE = 0x86000000u;
+
+// When set, size messages are held back and applied when the test says, as
+// an asynchronous window system delivers them in a later drain.
+bool g_sizesArriveLate = false;
+std::vector<platform::LParam> g_lateSizes;
+
+void applySize(platform::LParam lParam) {
+    g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFF);
+    g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFF);
+}
+
+platform::LResult mainWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
+                                 platform::LParam lParam) {
+    if (message == platform::WM_SIZE) {
+        if (g_sizesArriveLate) {
+            g_lateSizes.push_back(lParam);
+        } else {
+            applySize(lParam);
+        }
+        return 0;
+    }
+    return platform::current().defWindowProc(window, message, wParam, lParam);
+}
+
+FollowCamera projectionFor(int width, int height) {
+    FollowCamera camera;
+    camera.perspective(80.0f, float(double(width) / double(height)), 1.0f);
+    return camera;
+}
+
+bool sameRect(const platform::Rect& a, const platform::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct SwitchCase {
+    const char* name;
+    int screenWidth, screenHeight;
+    int clientWidth, clientHeight;  // the centred window's client area
+    bool sizesArriveLate;
+};
+
+class FullScreenSwitch : public ::testing::TestWithParam<SwitchCase> {
+protected:
+    void SetUp() override {
+        const SwitchCase& c = GetParam();
+        g_sizesArriveLate = false;
+        g_lateSizes.clear();
+        scripted.setScreenSize(c.screenWidth, c.screenHeight);
+        platform::install(&scripted);
+        platform::WindowClass windowClass;
+        windowClass.windowProc = &mainWindowProc;
+        windowClass.className = "GLWindowClass";
+        scripted.registerClass(windowClass);
+
+        g_app = AppState();
+        const int left = (c.screenWidth - c.clientWidth) / 2;
+        const int top = (c.screenHeight - c.clientHeight) / 2;
+        platform::Rect rect{left, top, left + c.clientWidth, top + c.clientHeight};
+        scripted.adjustWindowRect(rect, MAIN_STYLE, MAIN_EX_STYLE);
+        g_app.window = scripted.createWindow(MAIN_EX_STYLE, "GLWindowClass", "Tarnwick", MAIN_STYLE, rect.left,
+                                             rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        ASSERT_NE(g_app.window, 0u);
+        scripted.showWindow(g_app.window, platform::SW_SHOW);
+        ASSERT_EQ(g_app.clientWidth, c.clientWidth);
+        ASSERT_EQ(g_app.clientHeight, c.clientHeight);
+
+        g_camera = projectionFor(c.clientWidth, c.clientHeight);
+        windowed = *scripted.window(g_app.window);
+        g_sizesArriveLate = c.sizesArriveLate;
+    }
+    void TearDown() override {
+        g_sizesArriveLate = false;
+        platform::install(nullptr);
+    }
+
+    const ScriptedPlatform::Window& mainWindow() const { return *scripted.window(g_app.window); }
+
+    void deliverLateSizes() {
+        for (platform::LParam size : g_lateSizes) applySize(size);
+        g_lateSizes.clear();
+    }
+
+    void expectFullScreen() {
+        const SwitchCase& c = GetParam();
+        const ScriptedPlatform::Window& w = mainWindow();
+        EXPECT_TRUE(g_app.fullScreen);
+        EXPECT_EQ(w.style, FULL_SCREEN_STYLE);
+        EXPECT_EQ(w.exStyle, 0u);
+        EXPECT_EQ(w.frameStyle, FULL_SCREEN_STYLE) << "the frame change was applied";
+        EXPECT_EQ(w.frameExStyle, 0u);
+        EXPECT_TRUE(sameRect(w.rect, platform::Rect{0, 0, c.screenWidth, c.screenHeight}));
+        EXPECT_TRUE(w.topmost);
+        EXPECT_TRUE(w.visible);
+        EXPECT_EQ(scripted.topWindow(), g_app.window);
+        EXPECT_EQ(g_app.clientWidth, c.screenWidth);
+        EXPECT_EQ(g_app.clientHeight, c.screenHeight);
+        EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(c.screenWidth, c.screenHeight).projectionMatrix.m,
+                              sizeof(Mat4::m)),
+                  0);
+    }
+
+    void expectWindowed() {
+        const SwitchCase& c = GetParam();
+        const ScriptedPlatform::Window& w = mainWindow();
+        EXPECT_FALSE(g_app.fullScreen);
+        EXPECT_EQ(w.style, windowed.style);
+        EXPECT_EQ(w.exStyle, windowed.exStyle);
+        EXPECT_EQ(w.frameStyle, windowed.frameStyle);
+        EXPECT_EQ(w.frameExStyle, windowed.frameExStyle);
+        EXPECT_TRUE(sameRect(w.rect, windowed.rect));
+        EXPECT_FALSE(w.topmost);
+        EXPECT_FALSE(w.minimized);
+        EXPECT_EQ(g_app.clientWidth, c.clientWidth);
+        EXPECT_EQ(g_app.clientHeight, c.clientHeight);
+        EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(c.clientWidth, c.clientHeight).projectionMatrix.m,
+                              sizeof(Mat4::m)),
+                  0);
+    }
+
+    ScriptedPlatform scripted;
+    ScriptedPlatform::Window windowed;
+};
+
+TEST_P(FullScreenSwitch, EnterAndLeaveRestoreTheWindowExactly) {
+    toggleFullScreen();
+    expectFullScreen();
+    deliverLateSizes();
+    expectFullScreen();
+
+    toggleFullScreen();
+    expectWindowed();
+    deliverLateSizes();
+    expectWindowed();
+}
+
+TEST_P(FullScreenSwitch, LeavesNormallyAfterBeingMinimisedAndRestored) {
+    toggleFullScreen();
+    deliverLateSizes();
+    // What losing activation while full screen does, and the user's restore.
+    scripted.showWindow(g_app.window, platform::SW_MINIMIZE);
+    scripted.showWindow(g_app.window, platform::SW_RESTORE);
+    deliverLateSizes();
+    expectFullScreen();
+
+    toggleFullScreen();
+    expectWindowed();
+    deliverLateSizes();
+    expectWindowed();
+}
+
+TEST_P(FullScreenSwitch, EachExitRestoresTheLatestEntry) {
+    toggleFullScreen();
+    toggleFullScreen();
+    deliverLateSizes();
+    scripted.moveWindow(g_app.window, 10, 20, windowed.rect.right - windowed.rect.left,
+                        windowed.rect.bottom - windowed.rect.top, true);
+    windowed = mainWindow();
+
+    toggleFullScreen();
+    expectFullScreen();
+    toggleFullScreen();
+    expectWindowed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullScreenSwitch,
+    ::testing::Values(SwitchCase{"HalfScreenWindow", 1920, 1080, 960, 540, false},
+                      SwitchCase{"SizesReportedLate", 1920, 1080, 960, 540, true},
+                      SwitchCase{"OtherAspectSizesReportedLate", 1280, 1024, 800, 450, true}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

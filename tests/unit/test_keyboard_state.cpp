@@ -1,0 +1,181 @@
+// Key snapshots as event scripts: key messages are queued, the queue is
+// drained as the frame loop drains it, and each frame takes one snapshot.
+//
+// The snapshot object is created once per process, so the first-frame test
+// must run before any other test touches it: it is the first test here, and
+// ctest runs every test in a process of its own.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/KeyboardState.h"
+#include "platform/ScriptedPlatform.h"
+
+namespace {
+
+using platform::ScriptedPlatform;
+
+constexpr int KEY_W = 0x57;
+
+platform::LResult testWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
+                                 platform::LParam lParam) {
+    return platform::current().defWindowProc(window, message, wParam, lParam);
+}
+
+class KeyboardStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::install(&backend());
+        platform::WindowClass windowClass;
+        windowClass.windowProc = &testWindowProc;
+        windowClass.className = "KeyTestWindowClass";
+        backend().registerClass(windowClass);
+        window = backend().createWindow(0, "KeyTestWindowClass", "keys", platform::WS_VISIBLE, 0, 0, 100, 100);
+        ASSERT_NE(window, 0u);
+    }
+    void TearDown() override { platform::install(nullptr); }
+
+    virtual ScriptedPlatform& backend() { return scripted; }
+
+    // What the frame loop does before each frame.
+    void drainAndSnapshot() {
+        platform::Message message;
+        while (backend().peekMessage(message)) backend().dispatchMessage(message);
+        KeyboardState::instance().update();
+    }
+    // Clears both snapshots, whatever earlier tests in this process left.
+    void startWithNoKeysHeld() {
+        for (int vk = 0; vk < 256; ++vk) backend().setKeyState(vk, false);
+        drainAndSnapshot();
+        drainAndSnapshot();
+    }
+
+    ScriptedPlatform scripted;
+    platform::WindowHandle window = 0;
+};
+
+TEST_F(KeyboardStateTest, KeyHeldAtTheFirstFrameCountsAsPressed) {
+    backend().setKeyState(KEY_W, true);
+    drainAndSnapshot();
+    const KeyboardState& keys = KeyboardState::instance();
+    EXPECT_TRUE(keys.keyDown(KEY_W));
+    EXPECT_TRUE(keys.keyPressed(KEY_W));
+    EXPECT_FALSE(keys.keyDown(platform::VK_ESCAPE));
+
+    drainAndSnapshot();
+    EXPECT_TRUE(keys.keyDown(KEY_W));
+    EXPECT_FALSE(keys.keyPressed(KEY_W));
+}
+
+// One step of a script: a key event, or a frame with what it must see.
+struct Expect {
+    int vk;
+    bool down;
+    bool pressed;
+};
+struct Step {
+    enum Kind { Press, Release, Repeat, Frame } kind;
+    int vk = 0;
+    std::vector<Expect> expect;
+};
+Step press(int vk) { return {Step::Press, vk, {}}; }
+Step release(int vk) { return {Step::Release, vk, {}}; }
+Step repeat(int vk) { return {Step::Repeat, vk, {}}; }
+Step frame(std::vector<Expect> expect) { return {Step::Frame, 0, std::move(expect)}; }
+
+struct Script {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+class KeyScripts : public KeyboardStateTest, public ::testing::WithParamInterface<Script> {};
+
+TEST_P(KeyScripts, SnapshotsFollowTheDispatchedEvents) {
+    startWithNoKeysHeld();
+    const KeyboardState& keys = KeyboardState::instance();
+    int frameNumber = 0;
+    for (const Step& step : GetParam().steps) {
+        switch (step.kind) {
+        case Step::Press: backend().queueKey(window, step.vk, true); break;
+        case Step::Release: backend().queueKey(window, step.vk, false); break;
+        case Step::Repeat: backend().queueKey(window, step.vk, true, true); break;
+        case Step::Frame:
+            drainAndSnapshot();
+            ++frameNumber;
+            for (const Expect& e : step.expect) {
+                EXPECT_EQ(keys.keyDown(e.vk), e.down) << "frame " << frameNumber << ", key 0x" << std::hex << e.vk;
+                EXPECT_EQ(keys.keyPressed(e.vk), e.pressed)
+                    << "frame " << frameNumber << ", key 0x" << std::hex << e.vk;
+            }
+            break;
+        }
+    }
+}
+
+using platform::VK_LMENU;
+using platform::VK_RETURN;
+using platform::VK_RMENU;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyScripts,
+    ::testing::Values(
+        Script{"HeldAcrossFrames",
+               {press(KEY_W), frame({{KEY_W, true, true}}), frame({{KEY_W, true, false}}),
+                frame({{KEY_W, true, false}}), release(KEY_W), frame({{KEY_W, false, false}})}},
+        Script{"TapWithinOneDrainIsNotSeen",
+               {frame({{KEY_W, false, false}}), press(KEY_W), release(KEY_W), frame({{KEY_W, false, false}})}},
+        Script{"AutoRepeatIsNoRelease",
+               {press(KEY_W), frame({{KEY_W, true, true}}), repeat(KEY_W), repeat(KEY_W),
+                frame({{KEY_W, true, false}}), repeat(KEY_W), frame({{KEY_W, true, false}})}},
+        // What a key held through a loss and regain of focus looks like: the
+        // release made when focus goes and the press re-reported when it
+        // comes back fall between two snapshots.
+        Script{"ReleasedAndPressedAgainBetweenSnapshots",
+               {press(KEY_W), frame({{KEY_W, true, true}}), release(KEY_W), press(KEY_W),
+                frame({{KEY_W, true, false}})}},
+        Script{"PressedAgainAfterAReleaseSeenByAFrame",
+               {press(KEY_W), frame({}), release(KEY_W), frame({{KEY_W, false, false}}), press(KEY_W),
+                frame({{KEY_W, true, true}})}},
+        Script{"LeftAlt",
+               {press(VK_LMENU), frame({{VK_LMENU, true, true}, {VK_RMENU, false, false}, {VK_RETURN, false, false}}),
+                press(VK_RETURN), frame({{VK_LMENU, true, false}, {VK_RETURN, true, true}})}},
+        Script{"RightAlt",
+               {press(VK_RMENU), frame({{VK_RMENU, true, true}, {VK_LMENU, false, false}}), release(VK_RMENU),
+                frame({{VK_RMENU, false, false}, {VK_LMENU, false, false}})}}),
+    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+// A backend whose key table also carries toggle states, as Caps Lock's low
+// bit does on the desktop.
+class ToggleBitsPlatform : public ScriptedPlatform {
+public:
+    bool getKeyboardState(std::uint8_t table[256]) override {
+        const bool result = ScriptedPlatform::getKeyboardState(table);
+        for (int vk : toggled) table[vk] |= 0x01;
+        return result;
+    }
+    std::vector<int> toggled;
+};
+
+class KeyboardToggleBits : public KeyboardStateTest {
+protected:
+    ScriptedPlatform& backend() override { return toggles; }
+    ToggleBitsPlatform toggles;
+};
+
+TEST_F(KeyboardToggleBits, OnlyBitSevenMeansDown) {
+    startWithNoKeysHeld();
+    toggles.toggled = {KEY_W, 0x41};
+    toggles.setKeyState(0x41, true);
+    drainAndSnapshot();
+
+    const KeyboardState& keys = KeyboardState::instance();
+    EXPECT_FALSE(keys.keyDown(KEY_W)) << "0x01 is a toggle state, not a held key";
+    EXPECT_FALSE(keys.keyPressed(KEY_W));
+    EXPECT_TRUE(keys.keyDown(0x41)) << "0x81 is held";
+    EXPECT_TRUE(keys.keyPressed(0x41));
+}
+
+}  // namespace
