@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -150,9 +151,12 @@ TEST(ActorUpdate, TurnIsReversedOnlyWhileMovingBackwards)
         actor.constrainToWorldY = true;
         actor.setVelocity(c.velocity);
         actor.addOrientationRate(60.0f, 0.0f, 0.0f);
+        std::feclearexcept(FE_ALL_EXCEPT);
         actor.update(0.5f);
+        // Standing still has no direction to normalise: nothing may divide
+        // by zero on the way to the answer.
+        EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID));
         EXPECT_NEAR(c.heading, headingDegrees(actor.orientation), 1e-3f);
-        EXPECT_FALSE(std::isnan(actor.orientation.w));
     }
 }
 
