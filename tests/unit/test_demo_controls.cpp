@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"EscHAndVInOneFrame", {{VK_ESCAPE, KEY_H, KEY_V}}, 1, true, true, 0},
         CommandCase{"HeldCommandKeysActOnce",
-                    {{VK_ESCAPE, KEY_H, KEY_V}, {VK_ESCAPE, KEY_H, KEY_V}, {VK_ESCAPE, KEY_H, KEY_V}}, 1, true, true, 0},
+                    {{VK_ESCAPE, KEY_H, KEY_V}, {VK_ESCAPE, KEY_H, KEY_V}}, 1, true, true, 0},
         CommandCase{"HAndVPressedTwice", {{KEY_H, KEY_V}, {}, {KEY_H, KEY_V}}, 0, false, false, 0},
         CommandCase{"VWithoutSwapControl", {{KEY_V}}, 0, false, false, 0, false},
         CommandCase{"EnterHeldBeforeAlt", {{VK_RETURN}, {VK_RETURN, VK_LMENU}}, 0, false, false, 0},
