@@ -1,0 +1,484 @@
+// The real backend's connection, message queue, input and system services.
+
+#include "platform/sdl_platform.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xresource.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+SdlPlatform* SdlPlatform::s_instance = nullptr;
+
+Platform* createSdlPlatform() { return new SdlPlatform(); }
+
+SdlPlatform::SdlPlatform() { s_instance = this; }
+
+SdlPlatform::~SdlPlatform() {
+    shutdown();
+    if (s_instance == this) s_instance = nullptr;
+}
+
+// --- Connection ---------------------------------------------------------------
+
+bool SdlPlatform::initialize(const char** reason) {
+    if (initialized_) return true;
+
+    // GLX needs an X server; SDL would otherwise try Wayland or fall back to
+    // a dummy driver and report success without a screen.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    // Interrupt and termination signals end the process as usual.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A compositor must not be told to stop compositing a window that is
+    // merely screen-sized.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+    // Tell the user which display could not be reached before SDL gives its
+    // own, vaguer words for it.
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        failureReason_ = "cannot open display: DISPLAY is not set (is an X server running?)";
+        if (reason) *reason = failureReason_.c_str();
+        return false;
+    }
+    if (Display* probe = XOpenDisplay(nullptr)) {
+        XCloseDisplay(probe);
+    } else {
+        failureReason_ = std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
+        if (reason) *reason = failureReason_.c_str();
+        return false;
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        failureReason_ = std::string("cannot start the video subsystem on display ") + name + ": " + SDL_GetError();
+        if (reason) *reason = failureReason_.c_str();
+        return false;
+    }
+
+    // SDL's X connection is reached through a window; a throw-away hidden one
+    // gives it, so that GLX and the window-manager calls share SDL's
+    // connection (and so its request order) from the start.
+    SDL_Window* scout = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (scout == nullptr || !SDL_GetWindowWMInfo(scout, &info) || info.subsystem != SDL_SYSWM_X11) {
+        failureReason_ = std::string("cannot reach the X server of display ") + name + " through SDL: " + SDL_GetError();
+        if (scout) SDL_DestroyWindow(scout);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        if (reason) *reason = failureReason_.c_str();
+        return false;
+    }
+    display_ = info.info.x11.display;
+    screen_ = DefaultScreen(display_);
+    SDL_DestroyWindow(scout);
+
+    // No text composition: the program reads keys, not text.
+    SDL_StopTextInput();
+    initialized_ = true;
+    return true;
+}
+
+void SdlPlatform::shutdown() {
+    if (!initialized_) return;
+    if (currentContext_ != 0) makeCurrent(0, 0);
+    for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    contexts_.clear();
+    for (auto& entry : windows_) {
+        if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
+    }
+    windows_.clear();
+    formats_.clear();
+    formatsLoaded_ = false;
+    queue_.clear();
+    display_ = nullptr;
+    SDL_Quit();
+    initialized_ = false;
+}
+
+// --- Window classes -------------------------------------------------------------
+
+bool SdlPlatform::registerClass(const WindowClass& windowClass) {
+    if (windowClass.className == nullptr || windowClass.windowProc == nullptr) return false;
+    const std::string name = windowClass.className;
+    if (classes_.count(name)) return false;  // already registered, as on Windows
+    auto owned = std::make_unique<std::string>(name);
+    WindowClass copy = windowClass;
+    copy.className = owned->c_str();
+    classes_[name] = copy;
+    classNames_[name] = std::move(owned);
+    return true;
+}
+
+bool SdlPlatform::unregisterClass(const char* className) {
+    if (className == nullptr) return false;
+    const std::string name = className;
+    if (!classes_.count(name)) return false;
+    for (const auto& entry : windows_) {
+        if (entry.second->className == name) return false;  // still in use, as on Windows
+    }
+    classes_.erase(name);
+    classNames_.erase(name);
+    return true;
+}
+
+// --- Records ----------------------------------------------------------------------
+
+SdlPlatform::WindowRecord* SdlPlatform::recordFor(WindowHandle handle) {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+SdlPlatform::WindowRecord* SdlPlatform::recordForSdlId(Uint32 id) {
+    for (auto& entry : windows_) {
+        if (entry.second->sdl && SDL_GetWindowID(entry.second->sdl) == id) return entry.second.get();
+    }
+    return nullptr;
+}
+
+// A window's device context is its own handle: every class the system
+// registers keeps one context per window.
+SdlPlatform::WindowRecord* SdlPlatform::recordForDC(DeviceContext dc) { return recordFor(dc); }
+
+LResult SdlPlatform::send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    WindowRecord* record = recordFor(window);
+    if (record == nullptr || record->windowProc == nullptr) return 0;
+    return record->windowProc(window, message, wParam, lParam);
+}
+
+// --- Messages -----------------------------------------------------------------------
+
+void SdlPlatform::pumpEvents() {
+    if (!initialized_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) translateEvent(event);
+}
+
+bool SdlPlatform::peekMessage(Message& message) {
+    pumpEvents();
+    if (queue_.empty()) return false;
+    message = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+int SdlPlatform::getMessage(Message& message) {
+    waitMessage();
+    if (queue_.empty()) {  // no connection to wait on
+        message = Message{0, WM_QUIT, 0, 0};
+        return 0;
+    }
+    message = queue_.front();
+    queue_.pop_front();
+    return message.message == WM_QUIT ? 0 : 1;
+}
+
+void SdlPlatform::waitMessage() {
+    pumpEvents();
+    // SDL_WaitEvent sleeps in the X connection's file descriptor, so an idle
+    // program takes no processor time here.
+    SDL_Event event;
+    while (initialized_ && queue_.empty()) {
+        if (!SDL_WaitEvent(&event)) break;
+        translateEvent(event);
+    }
+}
+
+LResult SdlPlatform::dispatchMessage(const Message& message) {
+    updateKeyTable(message);
+    if (message.window == 0) return 0;
+    return send(message.window, message.message, message.wParam, message.lParam);
+}
+
+bool SdlPlatform::postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (window != 0 && recordFor(window) == nullptr) return false;
+    queue_.push_back(Message{window, message, wParam, lParam});
+    return true;
+}
+
+void SdlPlatform::postQuitMessage(int exitCode) {
+    queue_.push_back(Message{0, WM_QUIT, static_cast<WParam>(exitCode), 0});
+}
+
+LResult SdlPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        destroyWindow(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 belongs to the window manager; where none takes it, the key
+        // reaches the program and closes the window the same way.
+        if (wParam == static_cast<WParam>(VK_F4) && (lParam & (1 << 30)) == 0) {
+            postMessage(window, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void SdlPlatform::translateEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (WindowRecord* window = recordForSdlId(event.window.windowID)) translateWindowEvent(*window, event.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        translateKeyEvent(event.key);
+        break;
+    default:
+        // SDL_QUIT follows the close request of the last window; the close
+        // request itself is what the program acts on.
+        break;
+    }
+}
+
+void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
+    const WindowHandle handle = window.handle;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        const bool minimized = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_MINIMIZED) != 0 || window.minimized;
+        const WParam state = event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? WA_ACTIVE : WA_INACTIVE;
+        send(handle, WM_ACTIVATE, state | (minimized ? WParam(1) << 16 : 0), 0);
+        break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+        if (!window.minimized) {
+            const int width = window.client.right - window.client.left;
+            const int height = window.client.bottom - window.client.top;
+            window.client = Rect{event.data1, event.data2, event.data1 + width, event.data2 + height};
+        }
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!window.minimized) {
+            window.client.right = window.client.left + event.data1;
+            window.client.bottom = window.client.top + event.data2;
+            reportSizeIfChanged(window);
+        }
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        window.minimized = true;
+        reportSizeIfChanged(window);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        if (window.minimized) {
+            window.minimized = false;
+            reportSizeIfChanged(window);
+        }
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        postMessage(handle, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlPlatform::translateKeyEvent(const SDL_KeyboardEvent& event) {
+    const VirtualKey key = virtualKeyFor(event.keysym);
+    if (key.vk == 0) return;
+    WindowRecord* window = recordForSdlId(event.windowID);
+    if (window == nullptr) return;
+
+    const bool down = event.state == SDL_PRESSED;
+    const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+    std::uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
+    if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+
+    // lParam as on Windows: repeat count 1, scan code, extended key, Alt
+    // (context) bit, previous state (set for a repeat and for every release)
+    // and transition state.
+    std::uint32_t lParam = 1u | (key.scanCode & 0xFFu) << 16;
+    if (key.extended) lParam |= 1u << 24;
+    if (alt) lParam |= 1u << 29;
+    if (!down || event.repeat) lParam |= 1u << 30;
+    if (!down) lParam |= 1u << 31;
+    queue_.push_back(Message{window->handle, message, static_cast<WParam>(key.vk), static_cast<LParam>(lParam)});
+}
+
+void SdlPlatform::updateKeyTable(const Message& message) {
+    bool down;
+    switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: down = true; break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: down = false; break;
+    default: return;
+    }
+    const int vk = static_cast<int>(message.wParam & 0xFF);
+    const std::uint32_t lParam = static_cast<std::uint32_t>(message.lParam);
+    const bool extended = (lParam & (1u << 24)) != 0;
+    const std::uint32_t scanCode = (lParam >> 16) & 0xFF;
+    const std::uint8_t state = down ? 0x80 : 0x00;
+
+    auto sided = [&](int left, int right, bool isRight) {
+        keys_[isRight ? right : left] = state;
+        keys_[vk] = ((keys_[left] | keys_[right]) & 0x80);
+    };
+    switch (vk) {
+    case VK_SHIFT: sided(VK_LSHIFT, VK_RSHIFT, scanCode == 0x36); break;
+    case VK_CONTROL: sided(VK_LCONTROL, VK_RCONTROL, extended); break;
+    case VK_MENU: sided(VK_LMENU, VK_RMENU, extended); break;
+    default: keys_[vk] = state; break;
+    }
+}
+
+bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
+    std::memcpy(table, keys_, sizeof keys_);
+    return true;
+}
+
+// --- Screen ------------------------------------------------------------------------------
+
+int SdlPlatform::screenWidth() {
+    SDL_Rect bounds;
+    if (initialized_ && SDL_GetDisplayBounds(0, &bounds) == 0) return bounds.w;
+    return display_ ? DisplayWidth(display_, screen_) : 0;
+}
+
+int SdlPlatform::screenHeight() {
+    SDL_Rect bounds;
+    if (initialized_ && SDL_GetDisplayBounds(0, &bounds) == 0) return bounds.h;
+    return display_ ? DisplayHeight(display_, screen_) : 0;
+}
+
+namespace {
+
+// "Xft.dpi" from the resource database the desktop loaded into the server
+// (xrdb): the value desktop environments set for scaled fonts.
+int resourceDpi(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) return 0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (database == nullptr) return 0;
+    int dpi = 0;
+    char* type = nullptr;
+    XrmValue value;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+        const double parsed = std::atof(value.addr);
+        if (parsed > 0.0) dpi = static_cast<int>(std::lround(parsed));
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+int screenDpi(Display* display, int screen) {
+    const int pixels = DisplayHeight(display, screen);
+    const int millimetres = DisplayHeightMM(display, screen);
+    if (pixels <= 0 || millimetres <= 0) return 0;
+    return static_cast<int>(std::lround(pixels * 25.4 / millimetres));
+}
+
+}  // namespace
+
+int SdlPlatform::logPixelsY() {
+    if (logPixelsY_ >= 0) return logPixelsY_;
+    // The font may ask before the connection is up; a short connection of
+    // its own answers then.
+    Display* display = display_;
+    Display* own = nullptr;
+    if (display == nullptr) display = own = XOpenDisplay(nullptr);
+    int dpi = 0;
+    if (display != nullptr) {
+        dpi = resourceDpi(display);
+        if (dpi <= 0) dpi = screenDpi(display, DefaultScreen(display));
+    }
+    if (own) XCloseDisplay(own);
+    logPixelsY_ = dpi > 0 ? dpi : 96;
+    return logPixelsY_;
+}
+
+int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
+    SDL_MessageBoxButtonData ok{};
+    ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    ok.buttonid = 1;  // IDOK
+    ok.text = "OK";
+    SDL_MessageBoxData box{};
+    box.flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    WindowRecord* parent = recordFor(owner);
+    box.window = parent && parent->visible ? parent->sdl : nullptr;
+    box.title = caption ? caption : "";
+    box.message = text ? text : "";
+    box.numbuttons = 1;
+    box.buttons = &ok;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return 0;
+    return 1;  // IDOK: the one button, also when the box was closed otherwise
+}
+
+// --- Time, processors, system --------------------------------------------------------
+
+std::int64_t SdlPlatform::queryPerformanceFrequency() { return 1000000000; }
+
+std::int64_t SdlPlatform::queryPerformanceCounter() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+namespace {
+
+std::uint64_t maskOf(const cpu_set_t& set) {
+    std::uint64_t mask = 0;
+    for (int cpu = 0; cpu < 64; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t(1) << cpu;
+    }
+    return mask;
+}
+
+}  // namespace
+
+bool SdlPlatform::getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    processMask = maskOf(set);
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    systemMask = configured >= 64 ? ~std::uint64_t(0)
+                                  : (std::uint64_t(1) << (configured > 0 ? configured : 1)) - 1;
+    systemMask |= processMask;
+    return processMask != 0;
+}
+
+std::uint64_t SdlPlatform::setThreadAffinityMask(std::uint64_t mask) {
+    if (mask == 0) return 0;
+    cpu_set_t previous;
+    CPU_ZERO(&previous);
+    if (pthread_getaffinity_np(pthread_self(), sizeof previous, &previous) != 0) return 0;
+    cpu_set_t wanted;
+    CPU_ZERO(&wanted);
+    for (int cpu = 0; cpu < 64; ++cpu) {
+        if (mask & (std::uint64_t(1) << cpu)) CPU_SET(cpu, &wanted);
+    }
+    if (pthread_setaffinity_np(pthread_self(), sizeof wanted, &wanted) != 0) return 0;
+    const std::uint64_t old = maskOf(previous);
+    return old != 0 ? old : 1;
+}
+
+// The kernel release ("6.1.0-18-amd64" gives 6.1) stands for the version of
+// the operating system.
+bool SdlPlatform::getVersion(OsVersion& version) {
+    utsname names{};
+    if (uname(&names) != 0) return false;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(names.release, "%u.%u", &major, &minor) < 1) return false;
+    version.major = major;
+    version.minor = minor;
+    return true;
+}
+
+}  // namespace platform

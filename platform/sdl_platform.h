@@ -1,0 +1,210 @@
+#pragma once
+// The real backend: SDL2's video subsystem for windows, events, keys and the
+// message box; Xlib where the window manager has to be spoken to directly
+// (geometry hints, frame extents, decorations, stacking state, focus); GLX for
+// pixel formats and contexts.
+//
+// Only platform/sdl_*.cpp and platform/glx_*.cpp include this header.
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <GL/glx.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+// Frame thickness on each side, in pixels.
+struct FrameExtents {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
+// Catches the X errors of the requests made while it lives, so that a
+// request the server refuses (a window gone, a visual that does not match)
+// fails that one call instead of ending the process through Xlib's default
+// handler. Not nestable.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* display);
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+    // Waits for the server's answers, then tells whether any request failed.
+    bool failed();
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+// A key event's Windows virtual-key code (0: a key the system has no code
+// for), with the PC scan code and extended-key flag that go into the key
+// message's lParam so that dispatch can tell left from right modifiers.
+struct VirtualKey {
+    int vk = 0;
+    std::uint32_t scanCode = 0;
+    bool extended = false;
+};
+VirtualKey virtualKeyFor(const SDL_Keysym& key);
+
+class SdlPlatform final : public Platform {
+public:
+    SdlPlatform();
+    ~SdlPlatform() override;
+
+    bool initialize(const char** reason) override;
+    void shutdown() override;
+
+    bool registerClass(const WindowClass& windowClass) override;
+    bool unregisterClass(const char* className) override;
+    WindowHandle createWindow(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style,
+                              int x, int y, int width, int height) override;
+    bool destroyWindow(WindowHandle window) override;
+    bool adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t exStyle) override;
+    bool moveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) override;
+    bool getClientRect(WindowHandle window, Rect& rect) override;
+    bool getWindowRect(WindowHandle window, Rect& rect) override;
+    std::uint32_t getWindowLong(WindowHandle window, int index) override;
+    std::uint32_t setWindowLong(WindowHandle window, int index, std::uint32_t value) override;
+    bool setWindowPos(WindowHandle window, ZOrder order, int x, int y, int width, int height,
+                      std::uint32_t flags) override;
+    bool showWindow(WindowHandle window, int command) override;
+    bool updateWindow(WindowHandle window) override;
+
+    bool peekMessage(Message& message) override;
+    int getMessage(Message& message) override;
+    void waitMessage() override;
+    LResult dispatchMessage(const Message& message) override;
+    bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) override;
+    void postQuitMessage(int exitCode) override;
+    LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) override;
+
+    int screenWidth() override;
+    int screenHeight() override;
+    int logPixelsY() override;
+    bool getKeyboardState(std::uint8_t table[256]) override;
+    int messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) override;
+
+    DeviceContext getDC(WindowHandle window) override;
+    bool releaseDC(WindowHandle window, DeviceContext dc) override;
+    int choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor& descriptor) override;
+    bool setPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor& descriptor) override;
+    RenderContext createContext(DeviceContext dc) override;
+    bool makeCurrent(DeviceContext dc, RenderContext context) override;
+    bool deleteContext(RenderContext context) override;
+    DeviceContext currentDC() override;
+    void* getProcAddress(const char* name) override;
+    const char* glExtensionsString() override;
+    bool swapBuffers(DeviceContext dc) override;
+
+    std::int64_t queryPerformanceFrequency() override;
+    std::int64_t queryPerformanceCounter() override;
+    bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
+    std::uint64_t setThreadAffinityMask(std::uint64_t mask) override;
+    bool getVersion(OsVersion& version) override;
+
+private:
+    struct WindowRecord {
+        WindowHandle handle = 0;
+        WindowProc windowProc = nullptr;
+        std::string className;
+        std::string title;
+        std::uint32_t style = 0;
+        std::uint32_t exStyle = 0;
+        // The style whose frame is in force: the one at creation, then the
+        // one set with setWindowLong once SWP_FRAMECHANGED applies it.
+        std::uint32_t frameStyle = 0;
+        SDL_Window* sdl = nullptr;
+        ::Window xwindow = 0;
+        // The client area in screen coordinates: what was last asked for,
+        // corrected by what the X server reports afterwards.
+        Rect client;
+        int pixelFormat = 0;
+        bool visible = false;
+        bool minimized = false;
+        bool topmost = false;
+        // The frame the window manager drew while the window was decorated;
+        // kept so that a window becoming decorated again is placed by it
+        // before the window manager has redrawn the frame.
+        FrameExtents decoratedFrame;
+        std::int32_t reportedWidth = -1;  // client size last sent in WM_SIZE
+        std::int32_t reportedHeight = -1;
+        bool destroying = false;
+    };
+
+    struct ContextRecord {
+        GLXContext glx = nullptr;
+        int format = 0;
+    };
+
+    // --- sdl_platform.cpp: events and messages ---------------------------
+    void pumpEvents();
+    void translateEvent(const SDL_Event& event);
+    void translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
+    void translateKeyEvent(const SDL_KeyboardEvent& event);
+    void updateKeyTable(const Message& message);
+    LResult send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
+    WindowRecord* recordFor(WindowHandle handle);
+    WindowRecord* recordForSdlId(Uint32 id);
+    WindowRecord* recordForDC(DeviceContext dc);
+
+    // --- sdl_window.cpp: windows, geometry and the window manager --------
+    SDL_Window* createSdlWindow(const WindowRecord& window, VisualID visual);
+    void attachSdlWindow(WindowRecord& window, SDL_Window* sdl);
+    void applyGeometry(WindowRecord& window);
+    void applyDecorations(WindowRecord& window);
+    void applyTopmost(WindowRecord& window, bool topmost);
+    void reportSizeIfChanged(WindowRecord& window);
+    FrameExtents frameFor(WindowRecord* window, std::uint32_t style);
+    bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
+    bool windowManagerRunning();
+    void giveFocus(WindowRecord& window);
+    Atom atom(const char* name);
+
+    // --- glx_context.cpp ---------------------------------------------------
+    bool loadFormats();
+    int formatIndexOf(GLXFBConfig config);
+    static const char* getExtensionsStringAdapter(DeviceContext dc);
+    static int choosePixelFormatAdapter(DeviceContext dc, const int* intAttributes, const float* floatAttributes,
+                                        unsigned maxFormats, int* formats, unsigned* formatCount);
+    static int swapIntervalAdapter(int interval);
+    int choosePixelFormatARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
+    int swapInterval(int interval);
+
+    static SdlPlatform* s_instance;
+
+    bool initialized_ = false;
+    std::string failureReason_;
+    Display* display_ = nullptr;  // SDL's own connection
+    int screen_ = 0;
+
+    std::map<std::string, WindowClass> classes_;
+    std::map<std::string, std::unique_ptr<std::string>> classNames_;  // owns the class name texts
+    std::map<WindowHandle, std::unique_ptr<WindowRecord>> windows_;
+    WindowHandle nextWindow_ = 0x100;
+    FrameExtents lastDecoratedFrame_;  // any window's, for adjustWindowRect
+
+    std::deque<Message> queue_;
+    std::uint8_t keys_[256] = {};
+
+    std::vector<GLXFBConfig> formats_;  // index + 1 is the pixel format number
+    bool formatsLoaded_ = false;
+    std::map<RenderContext, ContextRecord> contexts_;
+    RenderContext nextContext_ = 0x1;
+    RenderContext currentContext_ = 0;
+    DeviceContext currentDC_ = 0;
+
+    int logPixelsY_ = -1;  // read once
+};
+
+}  // namespace platform

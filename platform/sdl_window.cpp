@@ -1,0 +1,449 @@
+// The real backend's windows: styles, geometry and the window manager.
+//
+// Coordinates follow the Windows model: a window rectangle is the outer frame
+// in screen coordinates, the client rectangle is (0, 0, width, height). On
+// X11 the frame belongs to the window manager and is known only once it has
+// drawn one (_NET_FRAME_EXTENTS), so the backend keeps the client area's
+// screen position as the truth and derives the outer rectangle from the
+// frame last reported. The window asks for StaticGravity, which tells the
+// window manager that the positions it is given are the client area's own:
+// the client lands exactly where asked, before and after mapping, whatever
+// the frame turns out to be.
+
+#include "platform/sdl_platform.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+// --- X errors -------------------------------------------------------------------
+
+namespace {
+int g_xErrorCode = 0;
+
+int recordXError(Display*, XErrorEvent* event) {
+    g_xErrorCode = event->error_code;
+    return 0;
+}
+
+// A style that gets a frame from the window manager: captioned, sizable, or
+// an overlapped (non-popup) window.
+bool isDecorated(std::uint32_t style) {
+    return (style & WS_CAPTION) != 0 || (style & WS_THICKFRAME) != 0 || (style & WS_POPUP) == 0;
+}
+}  // namespace
+
+XErrorTrap::XErrorTrap(Display* display) : display_(display), previous_(nullptr) {
+    XSync(display_, False);
+    g_xErrorCode = 0;
+    previous_ = XSetErrorHandler(recordXError);
+}
+
+XErrorTrap::~XErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+}
+
+bool XErrorTrap::failed() {
+    XSync(display_, False);
+    return g_xErrorCode != 0;
+}
+
+// --- Window manager --------------------------------------------------------------
+
+Atom SdlPlatform::atom(const char* name) { return XInternAtom(display_, name, False); }
+
+// An EWMH window manager names its check window on the root window and on
+// the check window itself; a stale name left by one that has gone does not
+// point back.
+bool SdlPlatform::windowManagerRunning() {
+    if (display_ == nullptr) return false;
+    const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto readWindow = [&](::Window from, ::Window& result) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XErrorTrap trap(display_);
+        const int status = XGetWindowProperty(display_, from, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                              &after, &data);
+        const bool ok = !trap.failed() && status == Success && data != nullptr && count == 1 && format == 32;
+        if (ok) result = static_cast<::Window>(reinterpret_cast<unsigned long*>(data)[0]);
+        if (data) XFree(data);
+        return ok;
+    };
+    ::Window first = 0, second = 0;
+    if (!readWindow(RootWindow(display_, screen_), first)) return false;
+    if (!readWindow(first, second)) return false;
+    return first == second;
+}
+
+bool SdlPlatform::readFrameExtents(const WindowRecord& window, FrameExtents& frame) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_, window.xwindow, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
+                                          XA_CARDINAL, &type, &format, &count, &after, &data);
+    const bool ok = status == Success && data != nullptr && count == 4 && format == 32;
+    if (ok) {
+        const long* values = reinterpret_cast<long*>(data);
+        frame = FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+                             static_cast<int>(values[3])};
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+// The frame round a window of this style: none for a popup; otherwise the
+// one the window manager reports for the window, else the one it last
+// reported for a decorated window (0 before any is known, and always 0
+// without a window manager).
+FrameExtents SdlPlatform::frameFor(WindowRecord* window, std::uint32_t style) {
+    if (!isDecorated(style)) return FrameExtents{};
+    if (window != nullptr) {
+        FrameExtents reported;
+        if (window->visible && isDecorated(window->frameStyle) && readFrameExtents(*window, reported) &&
+            !reported.empty()) {
+            window->decoratedFrame = reported;
+            lastDecoratedFrame_ = reported;
+        }
+        if (!window->decoratedFrame.empty()) return window->decoratedFrame;
+    }
+    return lastDecoratedFrame_;
+}
+
+// Where no window manager hands out the focus, showing a window gives it the
+// focus itself, so that it is activated as on Windows.
+void SdlPlatform::giveFocus(WindowRecord& window) {
+    if (windowManagerRunning()) {
+        SDL_RaiseWindow(window.sdl);
+        return;
+    }
+    XErrorTrap trap(display_);
+    XRaiseWindow(display_, window.xwindow);
+    XSetInputFocus(display_, window.xwindow, RevertToParent, CurrentTime);
+    trap.failed();
+}
+
+// --- SDL windows -------------------------------------------------------------------
+
+SDL_Window* SdlPlatform::createSdlWindow(const WindowRecord& window, VisualID visual) {
+    char visualText[32] = "";
+    if (visual != 0) std::snprintf(visualText, sizeof visualText, "0x%lx", static_cast<unsigned long>(visual));
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visualText);
+
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (window.frameStyle & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (!isDecorated(window.frameStyle)) flags |= SDL_WINDOW_BORDERLESS;
+    if (window.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    const int width = std::max(1, window.client.right - window.client.left);
+    const int height = std::max(1, window.client.bottom - window.client.top);
+    SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), window.client.left, window.client.top, width, height, flags);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+    return sdl;
+}
+
+void SdlPlatform::attachSdlWindow(WindowRecord& window, SDL_Window* sdl) {
+    window.sdl = sdl;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    window.xwindow = SDL_GetWindowWMInfo(sdl, &info) ? info.info.x11.window : 0;
+    applyDecorations(window);
+    applyGeometry(window);
+}
+
+void SdlPlatform::applyGeometry(WindowRecord& window) {
+    if (window.xwindow == 0) return;
+    const int width = std::max(1, window.client.right - window.client.left);
+    const int height = std::max(1, window.client.bottom - window.client.top);
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints != nullptr) {
+        // User-specified position and size: the window manager places the
+        // window where it is asked to, not where its placement policy would.
+        hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+        hints->x = window.client.left;
+        hints->y = window.client.top;
+        hints->width = width;
+        hints->height = height;
+        hints->win_gravity = StaticGravity;
+        if ((window.frameStyle & WS_THICKFRAME) == 0) {  // fixed size
+            hints->flags |= PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = width;
+            hints->min_height = hints->max_height = height;
+        }
+        XSetWMNormalHints(display_, window.xwindow, hints);
+        XFree(hints);
+    }
+    XMoveResizeWindow(display_, window.xwindow, window.client.left, window.client.top, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XFlush(display_);
+}
+
+void SdlPlatform::applyDecorations(WindowRecord& window) {
+    if (window.xwindow == 0) return;
+    // The Motif hint is what window managers read for "no title bar, no
+    // border"; EWMH has no property of its own for it.
+    struct {
+        unsigned long flags;
+        unsigned long functions;
+        unsigned long decorations;
+        long inputMode;
+        unsigned long status;
+    } motif = {2 /* decorations field valid */, 0, isDecorated(window.frameStyle) ? 1ul : 0ul, 0, 0};
+    const Atom property = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display_, window.xwindow, property, property, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&motif), 5);
+    XFlush(display_);
+}
+
+void SdlPlatform::applyTopmost(WindowRecord& window, bool topmost) {
+    window.topmost = topmost;
+    if (window.sdl == nullptr) return;
+    // _NET_WM_STATE_ABOVE: a message to the window manager once mapped, the
+    // window's own state property before.
+    SDL_SetWindowAlwaysOnTop(window.sdl, topmost ? SDL_TRUE : SDL_FALSE);
+    if (topmost && window.visible && !windowManagerRunning()) {
+        XRaiseWindow(display_, window.xwindow);
+        XFlush(display_);
+    }
+}
+
+void SdlPlatform::reportSizeIfChanged(WindowRecord& window) {
+    // A minimised window reports an empty client area, as on Windows.
+    const std::int32_t width = window.minimized ? 0 : window.client.right - window.client.left;
+    const std::int32_t height = window.minimized ? 0 : window.client.bottom - window.client.top;
+    if (width == window.reportedWidth && height == window.reportedHeight) return;
+    window.reportedWidth = width;
+    window.reportedHeight = height;
+    const WParam kind = window.minimized ? 1 /* SIZE_MINIMIZED */ : 0 /* SIZE_RESTORED */;
+    const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
+                                            (static_cast<std::uint32_t>(width) & 0xFFFF));
+    send(window.handle, WM_SIZE, kind, size);
+}
+
+// --- Windows ---------------------------------------------------------------------------
+
+WindowHandle SdlPlatform::createWindow(std::uint32_t exStyle, const char* className, const char* title,
+                                       std::uint32_t style, int x, int y, int width, int height) {
+    if (!initialized_ || className == nullptr) return 0;
+    auto windowClass = classes_.find(className);
+    if (windowClass == classes_.end()) return 0;
+
+    auto owned = std::make_unique<WindowRecord>();
+    WindowRecord& window = *owned;
+    window.handle = nextWindow_++;
+    window.windowProc = windowClass->second.windowProc;
+    window.className = className;
+    window.title = title ? title : "";
+    window.style = style & ~(WS_VISIBLE | WS_MINIMIZE);
+    window.exStyle = exStyle & ~WS_EX_TOPMOST;
+    window.frameStyle = window.style;
+    window.topmost = (exStyle & WS_EX_TOPMOST) != 0;
+    const FrameExtents frame = frameFor(nullptr, window.style);
+    window.client = Rect{x + frame.left, y + frame.top, std::max(x + frame.left, x + width - frame.right),
+                         std::max(y + frame.top, y + height - frame.bottom)};
+
+    SDL_Window* sdl = createSdlWindow(window, 0);
+    if (sdl == nullptr) return 0;
+    attachSdlWindow(window, sdl);
+    const WindowHandle handle = window.handle;
+    windows_[handle] = std::move(owned);
+
+    if (send(handle, WM_CREATE, 0, 0) == -1) {
+        if (WindowRecord* failed = recordFor(handle)) {
+            SDL_DestroyWindow(failed->sdl);
+            windows_.erase(handle);
+        }
+        return 0;
+    }
+    if (WindowRecord* created = recordFor(handle)) reportSizeIfChanged(*created);
+    if (style & WS_VISIBLE) showWindow(handle, SW_SHOW);
+    return handle;
+}
+
+bool SdlPlatform::destroyWindow(WindowHandle handle) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr || window->destroying) return false;
+    window->destroying = true;
+    // Sent while the window and its device context still exist, so the
+    // window procedure can release what it holds on them.
+    send(handle, WM_DESTROY, 0, 0);
+    window = recordFor(handle);
+    if (window == nullptr) return true;
+    if (currentDC_ == handle) {
+        glXMakeCurrent(display_, None, nullptr);
+        currentContext_ = 0;
+        currentDC_ = 0;
+    }
+    if (window->sdl) SDL_DestroyWindow(window->sdl);
+    windows_.erase(handle);
+    // Messages posted to a window die with it.
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Message& m) { return m.window == handle; }),
+                 queue_.end());
+    return true;
+}
+
+bool SdlPlatform::adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t) {
+    const FrameExtents frame = frameFor(nullptr, style);
+    rect.left -= frame.left;
+    rect.top -= frame.top;
+    rect.right += frame.right;
+    rect.bottom += frame.bottom;
+    return true;
+}
+
+bool SdlPlatform::moveWindow(WindowHandle handle, int x, int y, int width, int height, bool) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return false;
+    const FrameExtents frame = frameFor(window, window->frameStyle);
+    window->client = Rect{x + frame.left, y + frame.top, std::max(x + frame.left, x + width - frame.right),
+                          std::max(y + frame.top, y + height - frame.bottom)};
+    applyGeometry(*window);
+    reportSizeIfChanged(*window);
+    return true;
+}
+
+bool SdlPlatform::getClientRect(WindowHandle handle, Rect& rect) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return false;
+    if (window->minimized) {
+        rect = Rect{};
+    } else {
+        rect = Rect{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
+    }
+    return true;
+}
+
+bool SdlPlatform::getWindowRect(WindowHandle handle, Rect& rect) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return false;
+    const FrameExtents frame = frameFor(window, window->frameStyle);
+    rect = Rect{window->client.left - frame.left, window->client.top - frame.top, window->client.right + frame.right,
+                window->client.bottom + frame.bottom};
+    return true;
+}
+
+std::uint32_t SdlPlatform::getWindowLong(WindowHandle handle, int index) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return 0;
+    if (index == GWL_STYLE) {
+        return window->style | (window->visible ? WS_VISIBLE : 0u) | (window->minimized ? WS_MINIMIZE : 0u);
+    }
+    if (index == GWL_EXSTYLE) return window->exStyle | (window->topmost ? WS_EX_TOPMOST : 0u);
+    return 0;
+}
+
+// Takes effect with the next setWindowPos that has SWP_FRAMECHANGED. The
+// visible, minimised and topmost bits are states, changed by their own calls.
+std::uint32_t SdlPlatform::setWindowLong(WindowHandle handle, int index, std::uint32_t value) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return 0;
+    const std::uint32_t previous = getWindowLong(handle, index);
+    if (index == GWL_STYLE) {
+        window->style = value & ~(WS_VISIBLE | WS_MINIMIZE);
+    } else if (index == GWL_EXSTYLE) {
+        window->exStyle = value & ~WS_EX_TOPMOST;
+    } else {
+        return 0;
+    }
+    return previous;
+}
+
+bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, int width, int height,
+                               std::uint32_t flags) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return false;
+    bool geometry = false;
+
+    if (flags & SWP_FRAMECHANGED) {
+        // Learn the present frame while it is still there: it places the
+        // window when the same frame comes back.
+        frameFor(window, window->frameStyle);
+        if (window->frameStyle != window->style) {
+            window->frameStyle = window->style;
+            applyDecorations(*window);
+            geometry = true;  // the size hints follow the sizing border
+        }
+    }
+    if ((flags & SWP_NOZORDER) == 0) {
+        if (order == ZOrder::Topmost) applyTopmost(*window, true);
+        if (order == ZOrder::NoTopmost) applyTopmost(*window, false);
+    }
+    if ((flags & SWP_NOMOVE) == 0 || (flags & SWP_NOSIZE) == 0) {
+        Rect outer;
+        getWindowRect(handle, outer);
+        const int left = (flags & SWP_NOMOVE) ? outer.left : x;
+        const int top = (flags & SWP_NOMOVE) ? outer.top : y;
+        const int outerWidth = (flags & SWP_NOSIZE) ? outer.right - outer.left : width;
+        const int outerHeight = (flags & SWP_NOSIZE) ? outer.bottom - outer.top : height;
+        const FrameExtents frame = frameFor(window, window->frameStyle);
+        window->client = Rect{left + frame.left, top + frame.top,
+                              std::max(left + frame.left, left + outerWidth - frame.right),
+                              std::max(top + frame.top, top + outerHeight - frame.bottom)};
+        geometry = true;
+    }
+    if (geometry) applyGeometry(*window);
+    if ((flags & SWP_SHOWWINDOW) && !window->visible) showWindow(handle, SW_SHOW);
+    if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
+    return true;
+}
+
+bool SdlPlatform::showWindow(WindowHandle handle, int command) {
+    WindowRecord* window = recordFor(handle);
+    if (window == nullptr) return false;
+    switch (command) {
+    case SW_HIDE:
+        SDL_HideWindow(window->sdl);
+        window->visible = false;
+        break;
+    case SW_MINIMIZE:
+        if (!window->visible) {
+            SDL_ShowWindow(window->sdl);
+            window->visible = true;
+        }
+        if (windowManagerRunning()) {
+            SDL_MinimizeWindow(window->sdl);
+            window->minimized = true;
+            reportSizeIfChanged(*window);
+        } else {
+            // Nothing could give an iconified window back without a window
+            // manager; it goes to the bottom of the stack instead.
+            XLowerWindow(display_, window->xwindow);
+            XFlush(display_);
+        }
+        break;
+    default:
+        if (window->minimized) {
+            SDL_RestoreWindow(window->sdl);
+            window->minimized = false;
+        } else {
+            SDL_ShowWindow(window->sdl);
+        }
+        window->visible = true;
+        // Mapping may have let the window manager apply its own idea of
+        // the position; the hints ask it not to, this makes sure.
+        applyGeometry(*window);
+        giveFocus(*window);
+        reportSizeIfChanged(*window);
+        break;
+    }
+    return true;
+}
+
+bool SdlPlatform::updateWindow(WindowHandle handle) { return recordFor(handle) != nullptr; }
+
+// --- Device contexts ------------------------------------------------------------------------
+
+DeviceContext SdlPlatform::getDC(WindowHandle handle) { return recordFor(handle) ? handle : 0; }
+
+bool SdlPlatform::releaseDC(WindowHandle handle, DeviceContext dc) {
+    return dc != 0 && dc == handle && recordFor(handle) != nullptr;
+}
+
+}  // namespace platform
