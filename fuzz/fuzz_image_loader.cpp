@@ -1,0 +1,80 @@
+// Fuzzes ImageSurface::loadFile on both of its paths, through a real file.
+//
+// The first input byte picks the path (even: a name ending ".tga", odd: one
+// ending ".jpg"); the remaining bytes are the file's contents. Every image
+// that loads is then flipped and reduced to grey, which touches each of its
+// bytes, so a surface smaller than it claims shows up under AddressSanitizer.
+
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "image/ImageSurface.h"
+
+namespace {
+
+std::string g_tgaPath;
+std::string g_jpegPath;
+tjhandle g_header = nullptr;
+
+// A picture header may ask for up to 65500 x 65500 pixels. The loader allows
+// surfaces of up to 2^28 pixels, and decoding a huge, mostly missing picture
+// takes seconds, which would only slow the search; such inputs are skipped
+// here (the limit itself is covered by the unit tests).
+constexpr long long MAX_FUZZ_PIXELS = 1 << 22;
+
+bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string base = std::string(dir && *dir ? dir : "/tmp") + "/tarnwick-fuzz-" + std::to_string(getpid());
+    g_tgaPath = base + ".tga";
+    g_jpegPath = base + ".jpg";
+    g_header = tjInitDecompress();
+    std::atexit([] {
+        std::remove(g_tgaPath.c_str());
+        std::remove(g_jpegPath.c_str());
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const bool tga = (data[0] & 1) == 0;
+    const std::uint8_t* file = data + 1;
+    const std::size_t fileSize = size - 1;
+    if (!tga && fileSize > 0) {
+        int width = 0, height = 0, subsampling = 0, colourspace = 0;
+        if (tjDecompressHeader3(g_header, file, static_cast<unsigned long>(fileSize), &width, &height, &subsampling,
+                                &colourspace) == 0 &&
+            static_cast<long long>(width) * height > MAX_FUZZ_PIXELS) {
+            return 0;
+        }
+    }
+    const std::string& path = tga ? g_tgaPath : g_jpegPath;
+    if (!writeFile(path, file, fileSize)) std::abort();
+
+    ImageSurface surface;
+    if (surface.loadFile(path.c_str())) {
+        if (!surface.pixels || surface.width <= 0 || surface.height <= 0 || surface.pitch != 4 * surface.width) {
+            std::abort();
+        }
+        surface.flipVertical();
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(surface.width) * surface.height);
+        surface.toGreyscale(grey.data());
+    }
+    return 0;
+}
