@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ struct BoundCase {
     float speed;
     bool allowed;
 };
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
 
 class FloorBound : public ControlsTest, public ::testing::WithParamInterface<BoundCase> {};
 
@@ -134,6 +136,7 @@ struct DriveCase {
     float turnRate;     // heading, degrees per second
     float cameraHeading;
 };
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
 
 class DriveBall : public ControlsTest, public ::testing::WithParamInterface<DriveCase> {};
 
@@ -199,6 +202,7 @@ struct CommandCase {
     int fullScreenSwitches;
     bool swapControl = true;
 };
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandKeys : public ControlsTest, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,7 @@ struct AcceptanceCase {
     double probeSeconds;
     bool accepted;
 };
+void PrintTo(const AcceptanceCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameTimerAcceptance : public FrameTimerTest, public ::testing::WithParamInterface<AcceptanceCase> {};
 
@@ -153,6 +155,7 @@ struct FrameRateCase {
     int publishingFrame;
     int published;
 };
+void PrintTo(const FrameRateCase& c, std::ostream* os) { *os << c.smoothedSeconds << " s"; }
 
 class FrameRateCounter : public ::testing::TestWithParam<FrameRateCase> {
 protected:
@@ -187,6 +190,7 @@ struct AffinityCase {
     bool queryFails;
     std::uint64_t boundMask;  // 0: no binding made
 };
+void PrintTo(const AffinityCase& c, std::ostream* os) { *os << c.name; }
 
 class ProcessorAffinity : public ::testing::TestWithParam<AffinityCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct SwitchCase {
     int clientWidth, clientHeight;  // the centred window's client area
     bool sizesArriveLate;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class FullScreenSwitch : public ::testing::TestWithParam<SwitchCase> {
 protected:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct Script {
     const char* name;
     std::vector<Step> steps;
 };
+void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
 
 class KeyScripts : public KeyboardStateTest, public ::testing::WithParamInterface<Script> {};
 
