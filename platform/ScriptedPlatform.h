@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -270,6 +271,7 @@ private:
     void deactivate(WindowHandle window, bool minimized);
     void updateKeyTable(const Message& message);
     void endIfStarved();
+    const char* keep(const std::optional<std::string>& names);
     static std::uint32_t styleValue(const Window& w, int index);
 
     // Adapters handed out by getProcAddress.
@@ -310,8 +312,9 @@ private:
     int frameLimit_ = 100000;
 
     // GL
-    std::optional<std::string> glExtensions_ = std::string("GL_ARB_multitexture GL_EXT_texture_filter_anisotropic GL_ARB_multisample");
-    std::optional<std::string> wsExtensions_ = std::string("WGL_ARB_extensions_string WGL_ARB_multisample WGL_ARB_pixel_format WGL_EXT_swap_control");
+    std::list<std::string> keptStrings_;
+    const char* glExtensions_ = "GL_ARB_multitexture GL_EXT_texture_filter_anisotropic GL_ARB_multisample";
+    const char* wsExtensions_ = "WGL_ARB_extensions_string WGL_ARB_multisample WGL_ARB_pixel_format WGL_EXT_swap_control";
     bool hasGetExtensionsString_ = true;
     bool hasSwapInterval_ = true;
     bool hasChoosePixelFormat_ = true;

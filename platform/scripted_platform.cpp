@@ -77,8 +77,15 @@ void ScriptedPlatform::setInitializeFailureReason(const char* reason) { initiali
 void ScriptedPlatform::failCall(const std::string& key, int times) { failures_.push_back({key, times}); }
 void ScriptedPlatform::clearFailures() { failures_.clear(); }
 
-void ScriptedPlatform::setGlExtensions(std::optional<std::string> names) { glExtensions_ = std::move(names); }
-void ScriptedPlatform::setWindowSystemExtensions(std::optional<std::string> names) { wsExtensions_ = std::move(names); }
+// A driver's strings live as long as its context, and callers keep the
+// pointers; so an earlier script's text stays valid after it is replaced.
+const char* ScriptedPlatform::keep(const std::optional<std::string>& names) {
+    if (!names) return nullptr;
+    keptStrings_.push_back(*names);
+    return keptStrings_.back().c_str();
+}
+void ScriptedPlatform::setGlExtensions(std::optional<std::string> names) { glExtensions_ = keep(names); }
+void ScriptedPlatform::setWindowSystemExtensions(std::optional<std::string> names) { wsExtensions_ = keep(names); }
 void ScriptedPlatform::setHasGetExtensionsString(bool present) { hasGetExtensionsString_ = present; }
 void ScriptedPlatform::setHasSwapInterval(bool present) { hasSwapInterval_ = present; }
 void ScriptedPlatform::setHasChoosePixelFormat(bool present) { hasChoosePixelFormat_ = present; }
@@ -721,8 +728,7 @@ void* ScriptedPlatform::getProcAddress(const char* name) {
 
 const char* ScriptedPlatform::glExtensionsString() {
     record("glExtensionsString");
-    if (currentContext_ == 0 || !glExtensions_) return nullptr;
-    return glExtensions_->c_str();
+    return currentContext_ == 0 ? nullptr : glExtensions_;
 }
 
 bool ScriptedPlatform::swapBuffers(DeviceContext dc) {
@@ -737,8 +743,7 @@ const char* ScriptedPlatform::getExtensionsStringAdapter(DeviceContext dc) {
     ScriptedPlatform* self = s_instance;
     if (self == nullptr) return nullptr;
     self->record("wglGetExtensionsStringARB", self->classOfDC(dc));
-    if (!self->wsExtensions_) return nullptr;
-    return self->wsExtensions_->c_str();
+    return self->wsExtensions_;
 }
 
 int ScriptedPlatform::choosePixelFormatAdapter(DeviceContext dc, const int* intAttributes,
