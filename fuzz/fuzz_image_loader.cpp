@@ -39,8 +39,11 @@ bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Memory-backed /dev/shm where there is one: a disk-backed /tmp makes
+    // the file writes, not the loaders, the cost of each run.
     const char* dir = std::getenv("TMPDIR");
-    const std::string base = std::string(dir && *dir ? dir : "/tmp") + "/tarnwick-fuzz-" + std::to_string(getpid());
+    if (!dir || !*dir) dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const std::string base = std::string(dir) + "/tarnwick-fuzz-" + std::to_string(getpid());
     g_tgaPath = base + ".tga";
     g_jpegPath = base + ".jpg";
     g_header = tjInitDecompress();

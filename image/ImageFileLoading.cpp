@@ -73,11 +73,11 @@ constexpr std::uint8_t TGA_ORIGIN_MASK = 0x30;
 constexpr std::uint8_t TGA_ORIGIN_TOP_LEFT = 0x20;
 
 // A file shorter than its header promises still loads with the missing
-// bytes as 0, as long as the image is small or the file holds at least half
-// of its pixel data. Beyond that the header cannot be backed by the file (a
-// few damaged bytes asking for gigabytes) and the file is refused, so memory
-// use stays bounded by the file's own size.
-constexpr std::uint64_t TGA_UNBACKED_SURFACE_BYTES = 1u << 20;
+// bytes as 0, as long as it lacks no more bytes than it holds, or no more
+// than 64 KiB. Beyond that the header cannot be backed by the file (a few
+// damaged bytes asking for gigabytes) and the file is refused, so the memory
+// a load takes stays in proportion to the file's own size.
+constexpr std::size_t TGA_MISSING_BYTES_ALLOWED = 64u << 10;
 
 struct TgaLayout {
     std::int32_t width = 0;
@@ -118,10 +118,8 @@ bool describeTga(const std::uint8_t (&header)[TGA_HEADER_BYTES], std::uint64_t f
     layout.availableBytes = static_cast<std::size_t>(inFile < layout.totalBytes ? inFile : layout.totalBytes);
     layout.topRowFirst = (descriptor & TGA_ORIGIN_MASK) == TGA_ORIGIN_TOP_LEFT;
 
-    const std::uint64_t surfaceBytes = std::uint64_t{4} * static_cast<std::uint64_t>(layout.width) *
-                                       static_cast<std::uint64_t>(layout.height);
-    const bool backed = std::uint64_t{2} * layout.availableBytes >= layout.totalBytes;
-    return backed || surfaceBytes <= TGA_UNBACKED_SURFACE_BYTES;
+    const std::size_t missingBytes = layout.totalBytes - layout.availableBytes;
+    return missingBytes <= layout.availableBytes || missingBytes <= TGA_MISSING_BYTES_ALLOWED;
 }
 
 // ---- Pictures ----

@@ -155,13 +155,32 @@ TEST_F(ImageLoading, ShortTgaReadsMissingBytesAsZero) {
     EXPECT_EQ(pixelAt(s, 0, 600), (Bytes{0, 0, 0, 255}));
 }
 
-TEST_F(ImageLoading, TgaHeaderTheFileCannotBackIsRefused) {
-    ImageSurface s;
-    // 65535 x 65535 at 32 bits would be 16 GiB twice over; the file holds 64 bytes.
-    EXPECT_FALSE(s.loadFile(write("huge.tga", tgaHeader(2, 32, 0, 65535, 65535) + Bytes(64, 1)).c_str()));
-    EXPECT_EQ(s.pixels, nullptr);
-    // 1000 x 1000 with a third of its data.
-    EXPECT_FALSE(s.loadFile(write("third.tga", tgaHeader(2, 8, 0, 1000, 1000) + Bytes(333333, 1)).c_str()));
+// A short file loads when it lacks no more bytes than it holds, or at most
+// 64 KiB; a header the file cannot back is refused before anything is
+// allocated for it.
+TEST_F(ImageLoading, ShortTgaLoadsOnlyWhenTheFileCanBackIt) {
+    struct Case {
+        std::uint16_t width, height;
+        std::uint8_t depth;
+        std::size_t pixelBytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {1000, 1000, 8, 500000, true},  {1000, 1000, 8, 499999, false}, {1000, 1000, 8, 333333, false},
+        {256, 256, 8, 0, true},         {256, 257, 8, 0, false},         {128, 128, 32, 0, true},
+        {65535, 65535, 32, 64, false},  {65535, 65535, 8, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << int(c.depth) << " with "
+                                        << c.pixelBytes << " bytes");
+        ImageSurface s;
+        EXPECT_EQ(s.loadFile(write("short.tga", tgaHeader(2, c.depth, 0x20, c.width, c.height) +
+                                                    Bytes(c.pixelBytes, 1)).c_str()),
+                  c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(s.pixels, nullptr);
+        }
+    }
 }
 
 TEST_F(ImageLoading, UnreadableFilesGiveFalse) {
