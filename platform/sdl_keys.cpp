@@ -8,6 +8,8 @@
 
 #include "platform/sdl_platform.h"
 
+#include <X11/keysym.h>
+
 namespace platform {
 
 namespace {
@@ -72,6 +74,26 @@ VirtualKey virtualKeyFor(const SDL_Keysym& key) {
     case SDL_SCANCODE_KP_MINUS: return {0x6D, 0x4A, false};
     case SDL_SCANCODE_KP_PERIOD: return {0x6E, 0x53, false};
     case SDL_SCANCODE_KP_DIVIDE: return {0x6F, 0x35, true};
+    default: return {};
+    }
+}
+
+VirtualKey virtualKeyForKeysym(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) return {static_cast<int>('A' + (keysym - XK_a)), 0, false};
+    if (keysym >= XK_A && keysym <= XK_Z) return {static_cast<int>('A' + (keysym - XK_A)), 0, false};
+    if (keysym >= XK_0 && keysym <= XK_9) return {static_cast<int>('0' + (keysym - XK_0)), 0, false};
+    if (keysym >= XK_F1 && keysym <= XK_F12) return {static_cast<int>(0x70 + (keysym - XK_F1)), 0, false};
+    switch (keysym) {
+    case XK_Return: return {VK_RETURN, SCAN_RETURN, false};
+    case XK_KP_Enter: return {VK_RETURN, SCAN_RETURN, true};
+    case XK_Escape: return {VK_ESCAPE, 0x01, false};
+    case XK_BackSpace: return {VK_BACK, 0x0E, false};
+    case XK_Tab: return {VK_TAB, 0x0F, false};
+    case XK_space: return {VK_SPACE, 0x39, false};
+    case XK_Left: return {VK_LEFT, 0x4B, true};
+    case XK_Up: return {VK_UP, 0x48, true};
+    case XK_Right: return {VK_RIGHT, 0x4D, true};
+    case XK_Down: return {VK_DOWN, 0x50, true};
     default: return {};
     }
 }

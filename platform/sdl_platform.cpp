@@ -3,6 +3,7 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 
 #include <pthread.h>
@@ -86,6 +87,8 @@ bool SdlPlatform::initialize(const char** reason) {
 
     // No text composition: the program reads keys, not text.
     SDL_StopTextInput();
+    // Raw X events, for the releases of keys that SDL does not track.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     initialized_ = true;
     return true;
 }
@@ -154,6 +157,7 @@ SdlPlatform::WindowRecord* SdlPlatform::recordForDC(DeviceContext dc) { return r
 LResult SdlPlatform::send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
     WindowRecord* record = recordFor(window);
     if (record == nullptr || record->windowProc == nullptr) return 0;
+    ++sentCount_;
     return record->windowProc(window, message, wParam, lParam);
 }
 
@@ -185,13 +189,17 @@ int SdlPlatform::getMessage(Message& message) {
 }
 
 void SdlPlatform::waitMessage() {
+    const std::uint64_t before = sentCount_;
     pumpEvents();
     // SDL_WaitEvent sleeps in the X connection's file descriptor, so an idle
-    // program takes no processor time here.
+    // program takes no processor time here. A message sent on the way (an
+    // activation, a size) also ends the wait: it may have changed what the
+    // caller's loop does next, though nothing was queued.
     SDL_Event event;
-    while (initialized_ && queue_.empty()) {
+    while (initialized_ && queue_.empty() && sentCount_ == before) {
         if (!SDL_WaitEvent(&event)) break;
         translateEvent(event);
+        pumpEvents();
     }
 }
 
@@ -237,6 +245,20 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
     case SDL_KEYUP:
         translateKeyEvent(event.key);
         break;
+    case SDL_SYSWMEVENT:
+        if (!heldKeys_.empty() && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (x.type == KeyRelease) {
+                for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {
+                    if (it->keycode == x.xkey.keycode) {
+                        postKey(it->window, it->key, false, false, (x.xkey.state & Mod1Mask) != 0);
+                        heldKeys_.erase(it);
+                        break;
+                    }
+                }
+            }
+        }
+        break;
     default:
         // SDL_QUIT follows the close request of the last window; the close
         // request itself is what the program acts on.
@@ -249,6 +271,14 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
     switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST: {
+        // SDL releases every key when the focus goes; when it comes back,
+        // keys still held are pressed again, queued in the same drain as
+        // the activation so that no frame sees them up in between.
+        if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            reconcileHeldKeys(window);
+        } else {
+            releaseHeldKeys();
+        }
         const bool minimized = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_MINIMIZED) != 0 || window.minimized;
         const WParam state = event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? WA_ACTIVE : WA_INACTIVE;
         send(handle, WM_ACTIVATE, state | (minimized ? WParam(1) << 16 : 0), 0);
@@ -294,7 +324,40 @@ void SdlPlatform::translateKeyEvent(const SDL_KeyboardEvent& event) {
     if (window == nullptr) return;
 
     const bool down = event.state == SDL_PRESSED;
-    const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+    bool repeat = event.repeat != 0;
+    for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {
+        if (it->key.vk == key.vk && it->key.extended == key.extended) {
+            // SDL has caught up with a key found held (auto-repeat reports
+            // it as a fresh press); from now on its own events carry it.
+            heldKeys_.erase(it);
+            repeat = repeat || down;
+            break;
+        }
+    }
+    postKey(window->handle, key, down, repeat, (event.keysym.mod & KMOD_ALT) != 0);
+}
+
+void SdlPlatform::reconcileHeldKeys(WindowRecord& window) {
+    char keymap[32] = {};
+    XQueryKeymap(display_, keymap);
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if ((keymap[keycode / 8] & (1 << (keycode % 8))) == 0) continue;
+        const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
+        if (key.vk == 0 || (keys_[key.vk] & 0x80) != 0) continue;
+        bool known = false;
+        for (const HeldKey& held : heldKeys_) known = known || held.keycode == keycode;
+        if (known) continue;
+        heldKeys_.push_back(HeldKey{keycode, key, window.handle});
+        postKey(window.handle, key, true, false, (SDL_GetModState() & KMOD_ALT) != 0);
+    }
+}
+
+void SdlPlatform::releaseHeldKeys() {
+    for (const HeldKey& held : heldKeys_) postKey(held.window, held.key, false, false, false);
+    heldKeys_.clear();
+}
+
+void SdlPlatform::postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt) {
     std::uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
     if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
 
@@ -304,9 +367,9 @@ void SdlPlatform::translateKeyEvent(const SDL_KeyboardEvent& event) {
     std::uint32_t lParam = 1u | (key.scanCode & 0xFFu) << 16;
     if (key.extended) lParam |= 1u << 24;
     if (alt) lParam |= 1u << 29;
-    if (!down || event.repeat) lParam |= 1u << 30;
+    if (!down || repeat) lParam |= 1u << 30;
     if (!down) lParam |= 1u << 31;
-    queue_.push_back(Message{window->handle, message, static_cast<WParam>(key.vk), static_cast<LParam>(lParam)});
+    queue_.push_back(Message{window, message, static_cast<WParam>(key.vk), static_cast<LParam>(lParam)});
 }
 
 void SdlPlatform::updateKeyTable(const Message& message) {

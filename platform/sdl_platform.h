@@ -56,6 +56,8 @@ struct VirtualKey {
     bool extended = false;
 };
 VirtualKey virtualKeyFor(const SDL_Keysym& key);
+// The same for an X key symbol (the unshifted symbol of a key code).
+VirtualKey virtualKeyForKeysym(unsigned long keysym);
 
 class SdlPlatform final : public Platform {
 public:
@@ -153,6 +155,9 @@ private:
     void translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
     void translateKeyEvent(const SDL_KeyboardEvent& event);
     void updateKeyTable(const Message& message);
+    void reconcileHeldKeys(WindowRecord& window);
+    void releaseHeldKeys();
+    void postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt);
     LResult send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
     WindowRecord* recordFor(WindowHandle handle);
     WindowRecord* recordForSdlId(Uint32 id);
@@ -195,6 +200,16 @@ private:
     FrameExtents lastDecoratedFrame_;  // any window's, for adjustWindowRect
 
     std::deque<Message> queue_;
+    std::uint64_t sentCount_ = 0;
+    // Keys found held when the focus came back, which SDL does not know are
+    // down (it re-reports only modifiers): their releases are taken from the
+    // X events themselves.
+    struct HeldKey {
+        unsigned keycode = 0;
+        VirtualKey key;
+        WindowHandle window = 0;
+    };
+    std::vector<HeldKey> heldKeys_;  // messages sent to window procedures so far
     std::uint8_t keys_[256] = {};
 
     std::vector<GLXFBConfig> formats_;  // index + 1 is the pixel format number

@@ -283,6 +283,8 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     }
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     windows_.erase(handle);
+    heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(), [&](const HeldKey& k) { return k.window == handle; }),
+                    heldKeys_.end());
     // Messages posted to a window die with it.
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Message& m) { return m.window == handle; }),
                  queue_.end());
