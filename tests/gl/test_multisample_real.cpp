@@ -1,0 +1,115 @@
+// The multisample negotiation on the real driver: the main window's start-up
+// context over the real platform, then a read-back of an edge drawn into it.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <set>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "gl/ContextSetup.h"
+#include "platform/Platform.h"
+
+using namespace platform;
+
+namespace {
+
+class RealMultisample : public ::testing::Test {
+protected:
+    Platform* backend = nullptr;
+
+    void SetUp() override {
+        backend = createSdlPlatform();
+        install(backend);
+        const char* reason = nullptr;
+        if (!backend->initialize(&reason)) GTEST_SKIP() << "no display: " << (reason ? reason : "");
+        g_app = AppState{};
+        WindowClass windowClass{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, windowProc, MAIN_WINDOW_CLASS};
+        ASSERT_TRUE(backend->registerClass(windowClass));
+        g_app.window = createMainWindow(windowClass);
+        ASSERT_NE(g_app.window, 0u);
+    }
+    void TearDown() override {
+        if (backend == nullptr) return;
+        shutdownApplication();
+        if (g_app.window != 0) backend->destroyWindow(g_app.window);
+        backend->unregisterClass(MAIN_WINDOW_CLASS);
+        backend->shutdown();
+        install(nullptr);
+    }
+};
+
+// Mesa's software renderer offers 4 samples at most for the format asked for.
+TEST_F(RealMultisample, SoftwareRendererGivesFourSamplesAndAMultisampledFramebuffer) {
+    ASSERT_NO_THROW(initOpenGL());
+    EXPECT_EQ(g_app.multisampleCount, 4);
+
+    GLint sampleBuffers = 0, samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
+    glGetIntegerv(GL_SAMPLES_ARB, &samples);
+    EXPECT_EQ(sampleBuffers, 1);
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(backend->currentDC(), g_app.deviceContext);  // the probe's context is gone, the main one current
+
+    // A white triangle on black: its slanted edge covers pixels partly, which
+    // only a multisampled buffer resolves to grey.
+    const int size = 64;
+    glViewport(0, 0, size, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, size, 0, size, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    glVertex2f(2.0f, 2.0f);
+    glVertex2f(60.0f, 2.0f);
+    glVertex2f(2.0f, 47.3f);
+    glEnd();
+    glFinish();
+
+    // Mesa hands glReadPixels of a multisampled window buffer one sample per
+    // pixel; a blit into a single-sampled buffer resolves the samples, as the
+    // swap does for what reaches the screen.
+    auto proc = [&](const char* name) { return backend->getProcAddress(name); };
+    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(proc("glGenFramebuffers"));
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(proc("glBindFramebuffer"));
+    auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(proc("glGenRenderbuffers"));
+    auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(proc("glBindRenderbuffer"));
+    auto renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(proc("glRenderbufferStorage"));
+    auto framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(proc("glFramebufferRenderbuffer"));
+    auto blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(proc("glBlitFramebuffer"));
+    ASSERT_TRUE(genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer && renderbufferStorage &&
+                framebufferRenderbuffer && blitFramebuffer);
+    GLuint framebuffer = 0, renderbuffer = 0;
+    genFramebuffers(1, &framebuffer);
+    genRenderbuffers(1, &renderbuffer);
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
+    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    blitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+
+    std::vector<unsigned char> pixels(size * size * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    std::set<int> levels;
+    for (int i = 0; i < size * size; ++i) levels.insert(pixels[i * 4]);
+    EXPECT_TRUE(levels.count(0) && levels.count(255));
+    int intermediate = 0;
+    for (int level : levels) intermediate += level > 0 && level < 255;
+    EXPECT_GE(intermediate, 2) << "the edge shows no partial coverage";
+}
+
+}  // namespace
