@@ -15,6 +15,12 @@ struct TestContext {
 
 TestContext g_test;
 
+// The connection is opened once and kept for the process. Closing it unloads
+// the GL driver, after which leak checkers can no longer name the driver's
+// own leftovers (and so cannot suppress them); reusing it also spares each
+// test a reconnect.
+Display* g_display = nullptr;
+
 // Tests make deliberate GL mistakes at most; a failed X request (for example
 // a pbuffer the server refuses) must not end the process through Xlib's
 // default handler.
@@ -78,8 +84,9 @@ bool makeWindowContext(TestContext& t, int width, int height) {
 bool createOffscreenTestContext(int width, int height) {
     destroyOffscreenTestContext();
     XSetErrorHandler(ignoreXError);
-    g_test.display = XOpenDisplay(nullptr);
-    if (!g_test.display) return false;
+    if (!g_display) g_display = XOpenDisplay(nullptr);
+    if (!g_display) return false;
+    g_test.display = g_display;
     if (makePbufferContext(g_test, width, height) || makeWindowContext(g_test, width, height)) {
         glViewport(0, 0, width, height);
         return true;
@@ -96,6 +103,6 @@ void destroyOffscreenTestContext() {
     if (t.pbuffer) glXDestroyPbuffer(t.display, t.pbuffer);
     if (t.window) XDestroyWindow(t.display, t.window);
     if (t.colormap) XFreeColormap(t.display, t.colormap);
-    XCloseDisplay(t.display);
+    XSync(t.display, False);
     t = TestContext{};
 }

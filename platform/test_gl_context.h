@@ -12,6 +12,8 @@
 // visual is reachable. Calling it while a test context exists replaces it.
 bool createOffscreenTestContext(int width = 256, int height = 256);
 
-// Makes no context current and releases the context, the drawable and the
-// display connection. Harmless when nothing is held.
+// Makes no context current and releases the context and the drawable. The
+// display connection stays open for the rest of the process (closing it
+// would unload the GL driver, hiding the driver's own allocations from leak
+// checkers' suppressions). Harmless when nothing is held.
 void destroyOffscreenTestContext();
