@@ -6,17 +6,63 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "gl/ContextSetup.h"
+#include "gl/Extensions.h"
+#include "gl/WGL_ARB_multisample.h"
+#include "scene/Scene.h"
 #include "platform/Platform.h"
 
 using namespace platform;
 
 namespace {
+
+// Mesa hands glReadPixels of a multisampled window buffer one sample per
+// pixel; a blit into a single-sampled buffer resolves the samples, as the
+// swap does for what reaches the screen. RGBA rows, bottom-up.
+std::vector<unsigned char> resolvedPixels(Platform& backend, int width, int height) {
+    auto proc = [&](const char* name) { return backend.getProcAddress(name); };
+    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(proc("glGenFramebuffers"));
+    auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(proc("glDeleteFramebuffers"));
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(proc("glBindFramebuffer"));
+    auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(proc("glGenRenderbuffers"));
+    auto deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(proc("glDeleteRenderbuffers"));
+    auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(proc("glBindRenderbuffer"));
+    auto renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(proc("glRenderbufferStorage"));
+    auto framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(proc("glFramebufferRenderbuffer"));
+    auto blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(proc("glBlitFramebuffer"));
+    std::vector<unsigned char> pixels(std::size_t(width) * height * 4);
+    if (!(genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
+          bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && blitFramebuffer)) {
+        ADD_FAILURE() << "no framebuffer objects";
+        return pixels;
+    }
+    GLuint framebuffer = 0, renderbuffer = 0;
+    genFramebuffers(1, &framebuffer);
+    genRenderbuffers(1, &renderbuffer);
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    deleteRenderbuffers(1, &renderbuffer);
+    deleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
 
 class RealMultisample : public ::testing::Test {
 protected:
@@ -28,6 +74,8 @@ protected:
         const char* reason = nullptr;
         if (!backend->initialize(&reason)) GTEST_SKIP() << "no display: " << (reason ? reason : "");
         g_app = AppState{};
+        resetExtensionCaches();  // each test is a start-up of its own
+        resetMultisampleProbe();
         WindowClass windowClass{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, windowProc, MAIN_WINDOW_CLASS};
         ASSERT_TRUE(backend->registerClass(windowClass));
         g_app.window = createMainWindow(windowClass);
@@ -74,35 +122,7 @@ TEST_F(RealMultisample, SoftwareRendererGivesFourSamplesAndAMultisampledFramebuf
     glEnd();
     glFinish();
 
-    // Mesa hands glReadPixels of a multisampled window buffer one sample per
-    // pixel; a blit into a single-sampled buffer resolves the samples, as the
-    // swap does for what reaches the screen.
-    auto proc = [&](const char* name) { return backend->getProcAddress(name); };
-    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(proc("glGenFramebuffers"));
-    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(proc("glBindFramebuffer"));
-    auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(proc("glGenRenderbuffers"));
-    auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(proc("glBindRenderbuffer"));
-    auto renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(proc("glRenderbufferStorage"));
-    auto framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(proc("glFramebufferRenderbuffer"));
-    auto blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(proc("glBlitFramebuffer"));
-    ASSERT_TRUE(genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer && renderbufferStorage &&
-                framebufferRenderbuffer && blitFramebuffer);
-    GLuint framebuffer = 0, renderbuffer = 0;
-    genFramebuffers(1, &framebuffer);
-    genRenderbuffers(1, &renderbuffer);
-    bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
-    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    blitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-
-    std::vector<unsigned char> pixels(size * size * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    const std::vector<unsigned char> pixels = resolvedPixels(*backend, size, size);
 
     std::set<int> levels;
     for (int i = 0; i < size * size; ++i) levels.insert(pixels[i * 4]);
@@ -110,6 +130,41 @@ TEST_F(RealMultisample, SoftwareRendererGivesFourSamplesAndAMultisampledFramebuf
     int intermediate = 0;
     for (int level : levels) intermediate += level > 0 && level < 255;
     EXPECT_GE(intermediate, 2) << "the edge shows no partial coverage";
+}
+
+// The real start-up and one frame of the scene, drawn with and without the
+// samples: only edges may differ (the ball's silhouette, the floor's far
+// edge), and they must.
+TEST_F(RealMultisample, SceneEdgesAreAntialiased) {
+    ASSERT_EQ(chdir(TARNWICK_ASSETS_DIR), 0);
+    ASSERT_NO_THROW(initOpenGL());
+    ASSERT_EQ(g_app.multisampleCount, 4);
+    ASSERT_NO_THROW(initScene());
+    const int width = g_app.clientWidth, height = g_app.clientHeight;
+
+    glDisable(GL_MULTISAMPLE_ARB);
+    renderFrame();
+    const std::vector<unsigned char> aliased = resolvedPixels(*backend, width, height);
+    glEnable(GL_MULTISAMPLE_ARB);
+    renderFrame();
+    const std::vector<unsigned char> smooth = resolvedPixels(*backend, width, height);
+
+    // The ball stands in the middle of the view; count the differing pixels
+    // there and in the whole frame.
+    int differing = 0, differingNearBall = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = (std::size_t(y) * width + x) * 4;
+            int delta = 0;
+            for (int c = 0; c < 3; ++c) delta = std::max(delta, std::abs(int(aliased[i + c]) - int(smooth[i + c])));
+            if (delta <= 8) continue;
+            ++differing;
+            if (std::abs(x - width / 2) < width / 4 && std::abs(y - height / 2) < height / 3) ++differingNearBall;
+        }
+    }
+    EXPECT_GT(differingNearBall, 20) << "the ball's silhouette is not antialiased";
+    EXPECT_LT(differing, width * height / 20) << "more than edges changed";
+    releaseScene();
 }
 
 }  // namespace
