@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Ending the program from the keyboard: Escape, and Alt+F4 where no window
+# manager takes that key itself. Each way ends the program with status 0.
+source "$(dirname "$0")/lib.sh"
+
+stop_display() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  APP_PID="" WM_PID="" XVFB_PID=""
+  rm -f "$E2E_TMP/display"
+}
+
+# Real key events through the X server. A frame polls the keys, and a
+# software renderer may take a good part of a second per frame, so the keys
+# stay down until the program has gone (or the limit passes), then come up.
+# Arguments: the keys of a chord, in press order.
+chord_until_exit() {
+  local key
+  for key in "$@"; do xdotool keydown "$key"; sleep 0.1; done
+  wait_exit 15 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+  for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key" || true; done
+}
+
+# window manager | keys
+cases=(
+  "openbox|Escape"
+  "none|Escape"
+  "none|alt F4"
+  "openbox|alt F4"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r wm keys <<<"$row"
+  if [ "$wm" = none ]; then start_display --no-wm; else start_display; fi
+  start_app
+  wait_window
+  # Active (it has the focus) before the keys go in.
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] && break
+    sleep 0.05
+  done
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] || fail "[$row] the window never got the focus"
+  sleep 0.5
+  # shellcheck disable=SC2086
+  chord_until_exit $keys
+  status=$(cat "$E2E_TMP/status")
+  [ "$status" = "0" ] || fail "[$row] status '$status' after $keys"
+  stop_display
+done
+echo "ok: Escape and Alt+F4 end the program with status 0"

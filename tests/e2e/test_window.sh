@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The main window under a window manager: titled "Tarnwick", its client area
+# (not its frame) 960 x 540 at (480, 270) on a 1920 x 1080 screen, fixed in
+# size, showing the scene; closing it through the window manager ends the
+# program with status 0.
+source "$(dirname "$0")/lib.sh"
+
+start_display 1920x1080
+start_app
+wait_window
+
+[ "$(xdotool getwindowname "$WIN")" = "Tarnwick" ] || fail "window title is '$(xdotool getwindowname "$WIN")'"
+
+geometry=""
+for _ in $(seq 60); do
+  geometry=$(client_geometry)
+  [ "$geometry" = "480 270 960 540" ] && break
+  sleep 0.05
+done
+[ "$geometry" = "480 270 960 540" ] || fail "client area is '$geometry', expected '480 270 960 540'"
+
+# The window manager drew a frame round it, and the client still sits where asked.
+frame=$(xprop -id "$WIN" _NET_FRAME_EXTENTS)
+case "$frame" in
+  *"= 0, 0, 0, 0"*|*"not found"*) fail "no window-manager frame: $frame" ;;
+esac
+
+# Fixed size: the size hints pin the minimum and maximum to the client size.
+hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
+grep -q "minimum size: 960 by 540" <<<"$hints" || fail "no fixed minimum size: $hints"
+grep -q "maximum size: 960 by 540" <<<"$hints" || fail "no fixed maximum size: $hints"
+
+# Frames are presented: once the scene exists the client area is far from
+# one flat colour (a cleared buffer or an unpainted window would be).
+colours=0
+for _ in $(seq 40); do
+  import -window "$WIN" "$E2E_TMP/frame.png" 2>/dev/null || true
+  colours=$(convert "$E2E_TMP/frame.png" -format %k info: 2>/dev/null || echo 0)
+  [ "$colours" -gt 200 ] && break
+  sleep 0.25
+done
+[ "$colours" -gt 200 ] || fail "the window shows only $colours colours"
+
+wmctrl -c Tarnwick
+wait_exit 5 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+  status=$(cat "$E2E_TMP/status")
+[ "$status" = "0" ] || fail "closing through the window manager gave status '$status'"
+echo "ok: window geometry, frames and close"
