@@ -168,8 +168,6 @@ int runApplication(int showCommand) {
         return EXIT_START_UP_FAILED;
     }
 
-    pinThreadToOneProcessor();
-
     if (!initApplication()) {
         shutdownApplication();
         // The never-shown window goes now rather than with the process, so
@@ -179,6 +177,11 @@ int runApplication(int showCommand) {
         p.unregisterClass(MAIN_WINDOW_CLASS);
         return EXIT_START_UP_FAILED;
     }
+
+    // Pinned only once the context exists: on Linux new threads inherit the
+    // creating thread's processor mask, and a software GL driver sizes its
+    // rendering thread pool from it, so pinning first leaves it one processor.
+    pinThreadToOneProcessor();
 
     p.showWindow(g_app.window, showCommand);
     p.updateWindow(g_app.window);
