@@ -120,6 +120,10 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
             g_app.active = false;
         } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
             g_app.active = true;
+        } else if ((state & 0xFFFFu) == WA_INACTIVE) {
+            // Deactivated because it was minimised: nobody can see the frames,
+            // so stop producing them rather than spin a processor for nothing.
+            g_app.active = false;
         }
         break;
     }

@@ -89,7 +89,9 @@ client_geometry() {
   echo "$x $y $w $h"
 }
 
-# Waits up to $2 seconds (default 10) for APP_PID to end; prints its status.
+# Waits up to $1 seconds (default 10) for APP_PID to end and prints its status
+# ("timeout" if it is still running). Call it in the main shell, not inside
+# $(...): only the parent shell can collect the status.
 wait_exit() {
   local limit="${1:-10}" i
   for i in $(seq $((limit * 20))); do

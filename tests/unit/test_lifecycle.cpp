@@ -103,7 +103,8 @@ TEST_F(Lifecycle, ActivationComparesTheWholeWord) {
     const Case cases[] = {
         {0, true, false},       {1, false, true},       {2, false, true},
         {0x10001, false, false}, {0x10001, true, true},  // activated while minimised: no change
-        {0x10002, false, false}, {0x10002, true, true},  {0x10000, true, true},
+        {0x10002, false, false}, {0x10002, true, true},
+        {0x10000, true, false}, {0x10000, false, false},  // deactivated by minimising: frames stop
     };
     const WindowHandle window = startWindow();
     for (const Case& c : cases) {
