@@ -75,7 +75,8 @@ start_app() {
 
 wait_window() {
   WIN=""
-  for _ in $(seq 200); do
+  # Start-up on a loaded machine with the software renderer can take a while.
+  for _ in $(seq 1200); do
     WIN=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1 || true)
     [ -n "$WIN" ] && break
     sleep 0.05
