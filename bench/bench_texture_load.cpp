@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,6 +52,19 @@ void load(benchmark::State& state, const std::string& path) {
     }
 }
 
+// The loader's share without OpenGL: read, decode into a fresh surface, flip.
+void loadAndFlip(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        ImageSurface surface;
+        if (!surface.loadFile(path.c_str())) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        surface.flipVertical();
+        benchmark::DoNotOptimize(surface.pixels);
+    }
+}
+
 void bareDecode(benchmark::State& state, const std::string& path) {
     const std::vector<unsigned char> jpeg = readAll(path);
     tjhandle decoder = tjInitDecompress();
@@ -87,6 +101,52 @@ void mipmapBuild(benchmark::State& state, const std::string& path) {
     }
 }
 
+// The three measured back to back in each iteration, so that a busy machine
+// slows all of them alike; the iteration time is the load's, and the
+// counters give the parts and the ratio load / (decode + mipmaps).
+void goal(benchmark::State& state, const std::string& path) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<unsigned char> jpeg = readAll(path);
+    tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (jpeg.empty() || tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+                                            &colourspace) != 0) {
+        state.SkipWithError("no picture");
+        tjDestroy(decoder);
+        return;
+    }
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    double decodeSeconds = 0, mipmapSeconds = 0, loadSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), width, width * 4, height, TJPF_BGRA, 0);
+        const auto t1 = Clock::now();
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
+        glFinish();
+        const auto t2 = Clock::now();
+        glDeleteTextures(1, &texture);
+        const auto t3 = Clock::now();
+        texture = loadTexture(path.c_str());
+        glFinish();
+        const auto t4 = Clock::now();
+        glDeleteTextures(1, &texture);
+        decodeSeconds += std::chrono::duration<double>(t1 - t0).count();
+        mipmapSeconds += std::chrono::duration<double>(t2 - t1).count();
+        const double load = std::chrono::duration<double>(t4 - t3).count();
+        loadSeconds += load;
+        state.SetIterationTime(load);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["decode_us"] = decodeSeconds / n * 1e6;
+    state.counters["mipmap_us"] = mipmapSeconds / n * 1e6;
+    state.counters["load_us"] = loadSeconds / n * 1e6;
+    state.counters["load/(decode+mipmap)"] = loadSeconds / (decodeSeconds + mipmapSeconds);
+    tjDestroy(decoder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,9 +158,14 @@ int main(int argc, char** argv) {
     for (const char* name : TEXTURES) {
         const std::string path = assetPath(name);
         benchmark::RegisterBenchmark((std::string("Load/") + name).c_str(), load, path)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("LoadAndFlip/") + name).c_str(), loadAndFlip, path)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("BareDecode/") + name).c_str(), bareDecode, path)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("MipmapBuild/") + name).c_str(), mipmapBuild, path)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("Goal/") + name).c_str(), goal, path)
+            ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -65,8 +65,11 @@ bool ImageSurface::create(std::int32_t newWidth, std::int32_t newHeight) {
         return false;
     }
     const std::size_t bytes = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+    // The pixels are not cleared: every filler writes all of them (the TGA
+    // reader and the decoder every pixel, the font atlas a background fill
+    // first), and clearing costs as much as a tenth of a texture's decode.
     bitmap = new (std::nothrow) Bitmap;
-    if (bitmap) bitmap->bits.reset(new (std::nothrow) std::uint8_t[bytes]());
+    if (bitmap) bitmap->bits.reset(new (std::nothrow) std::uint8_t[bytes]);
     if (!bitmap || !bitmap->bits) {
         destroy();
         return false;
