@@ -12,7 +12,7 @@ PACKAGES=(
   xfonts-base
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox xdotool x11-utils wmctrl x11-xserver-utils
+  xvfb xauth openbox xdotool x11-utils wmctrl x11-xserver-utils imagemagick
   valgrind
 )
 
