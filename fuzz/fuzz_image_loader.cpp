@@ -23,6 +23,14 @@ std::string g_tgaPath;
 std::string g_jpegPath;
 tjhandle g_header = nullptr;
 
+// Runs and successful loads per path, printed at exit so that a run's log
+// shows how the executions split between the two readers.
+struct PathCounts {
+    unsigned long long runs = 0, loaded = 0, skipped = 0;
+};
+PathCounts g_tgaCounts;
+PathCounts g_jpegCounts;
+
 // A picture header may ask for up to 65500 x 65500 pixels. The loader allows
 // surfaces of up to 2^28 pixels, and decoding a huge, mostly missing picture
 // takes seconds, which would only slow the search; such inputs are skipped
@@ -50,6 +58,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit([] {
         std::remove(g_tgaPath.c_str());
         std::remove(g_jpegPath.c_str());
+        std::fprintf(stderr, "paths: tga runs %llu loaded %llu; jpeg runs %llu loaded %llu skipped %llu\n",
+                     g_tgaCounts.runs, g_tgaCounts.loaded, g_jpegCounts.runs, g_jpegCounts.loaded,
+                     g_jpegCounts.skipped);
     });
     return 0;
 }
@@ -57,6 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const bool tga = (data[0] & 1) == 0;
+    PathCounts& counts = tga ? g_tgaCounts : g_jpegCounts;
+    ++counts.runs;
     const std::uint8_t* file = data + 1;
     const std::size_t fileSize = size - 1;
     if (!tga && fileSize > 0) {
@@ -64,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (tjDecompressHeader3(g_header, file, static_cast<unsigned long>(fileSize), &width, &height, &subsampling,
                                 &colourspace) == 0 &&
             static_cast<long long>(width) * height > MAX_FUZZ_PIXELS) {
+            ++counts.skipped;
             return 0;
         }
     }
@@ -72,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ImageSurface surface;
     if (surface.loadFile(path.c_str())) {
+        ++counts.loaded;
         if (!surface.pixels || surface.width <= 0 || surface.height <= 0 || surface.pitch != 4 * surface.width) {
             std::abort();
         }

@@ -162,6 +162,9 @@ bool ImageSurface::loadTGA(const char* fileName) {
     file.readAt(0, header, sizeof header);
     TgaLayout layout;
     if (!describeTga(header, file.size(), layout)) return false;
+    // Made before anything is read, so a picture too large for any surface
+    // is refused without reading the file.
+    if (!create(layout.width, layout.height)) return false;
 
     // The buffer is zero-filled, so bytes missing at the end of a short file
     // read as 0.
@@ -181,7 +184,6 @@ bool ImageSurface::loadTGA(const char* fileName) {
         }
     }
 
-    if (!create(layout.width, layout.height)) return false;
     copyFromRows(layout.width, layout.bytesPerPixel, rows.get(), layout.height);
     return true;
 }

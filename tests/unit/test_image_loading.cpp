@@ -183,6 +183,17 @@ TEST_F(ImageLoading, ShortTgaLoadsOnlyWhenTheFileCanBackIt) {
     }
 }
 
+// A file that really holds 65535 x 65535 pixels (sparse here, so it costs no
+// disk) is still more than any surface may take: it is refused before its
+// 4 GiB are read.
+TEST_F(ImageLoading, TgaLargerThanAnySurfaceIsRefusedUnread) {
+    const std::string path = write("sparse.tga", tgaHeader(2, 8, 0x20, 65535, 65535));
+    ASSERT_EQ(truncate(path.c_str(), 18 + 65535LL * 65535LL), 0);
+    ImageSurface s;
+    EXPECT_FALSE(s.loadFile(path.c_str()));
+    EXPECT_EQ(s.pixels, nullptr);
+}
+
 TEST_F(ImageLoading, UnreadableFilesGiveFalse) {
     ImageSurface s;
     EXPECT_FALSE(s.loadFile(write("empty.tga", {}).c_str()));
