@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -218,6 +219,15 @@ TEST_F(ImageLoading, NameChoosesTheReader) {
     EXPECT_FALSE(s.loadFile(write("mixed.Tga", tga).c_str())) << "goes to the picture decoder";
 }
 
+int openDescriptors() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int count = 0;
+    while (readdir(d)) ++count;
+    closedir(d);
+    return count;
+}
+
 // ---- JPEG ----
 
 struct Rgb {
@@ -303,6 +313,51 @@ TEST_F(ImageLoading, DamagedJpegGivesFalse) {
         ImageSurface s;
         EXPECT_FALSE(s.loadFile(write("damaged.jpg", c.bytes).c_str()));
     }
+}
+
+// Every way a load can end, the successful ones included, closes the file
+// it opened; leaked buffers and decoder handles are caught by the sanitizer
+// builds of this test.
+TEST_F(ImageLoading, NoLoadLeavesAFileOpen) {
+    const Bytes jpeg = encodeQuadrants(16, 16, RED, GREEN, BLUE, YELLOW);
+    ASSERT_FALSE(jpeg.empty());
+    const std::string sparse = write("sparse.tga", tgaHeader(2, 8, 0x20, 65535, 65535));
+    ASSERT_EQ(truncate(sparse.c_str(), 18 + 65535LL * 65535LL), 0);
+    const std::string folder = dir_ + "/folder.tga";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string fifo = dir_ + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    files_.push_back(fifo);
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case cases[] = {
+        {write("ok.tga", tgaHeader(2, 24, 0x00, 2, 2) + R0 + R1), true},
+        {write("short.tga", tgaHeader(2, 24, 0x20, 2, 2) + R0), true},
+        {write("type.tga", tgaHeader(10, 24, 0, 2, 2) + R0 + R1), false},
+        {write("unbacked.tga", tgaHeader(2, 32, 0, 4000, 4000) + R0), false},
+        {sparse, false},
+        {write("header.tga", Bytes(7, 0)), false},
+        {write("empty.tga", {}), false},
+        {write("ok.jpg", jpeg), true},
+        {write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)), false},
+        {write("noise.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 1, 2}), false},
+        {write("empty.jpg", {}), false},
+        {folder, false},
+        {fifo, false},
+    };
+    const int before = openDescriptors();
+    ASSERT_GT(before, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (int round = 0; round < 3; ++round) {
+            ImageSurface s;
+            EXPECT_EQ(s.loadFile(c.path.c_str()), c.loads);
+        }
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    rmdir(folder.c_str());
 }
 
 }  // namespace
