@@ -1,0 +1,395 @@
+// Frame benchmark: the program's own frame against the driver's floor.
+//
+// Starts the program as it starts itself (the real window at its size, the
+// negotiated pixel format, the real textures and font), then alternates
+// blocks of frames:
+//   ours  - the real message and frame loop (runMessageLoop) with the real
+//           updateFrame and renderFrame, the ball driven by a scripted key
+//           sequence posted as key messages, the statistics overlay on;
+//   floor - the same pixels with the least CPU work: the same floor list,
+//           a sphere compiled once into a display list, the overlay's quads
+//           compiled once, the same GL state, context and sample count.
+// Prints the median frame time of each, their ratio, and the heap
+// allocations per frame of each (counted by hooks in this program).
+//
+// Environment:
+//   TARNWICK_PERF_FRAMES  frames per block (default 120)
+//   TARNWICK_PERF_ROUNDS  ours/floor block pairs (default 8)
+//   TARNWICK_PERF_WARMUP  frames of each before measuring (default 60)
+//   TARNWICK_PERF_PIN     after (default, as the program) | before | none
+//
+// Under callgrind each block is dumped on its own ("ours" and "floor"
+// parts), zeroed at its start; bench/callgrind_share.sh reads the dumps.
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+#include <valgrind/callgrind.h>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "bench/perf_common.h"
+#include "gl/gl_font.h"
+#include "scene/Actor.h"
+#include "scene/FollowCamera.h"
+#include "scene/Overlay.h"
+#include "scene/Scene.h"
+#include "scene/SceneGlobals.h"
+
+// --- Allocation counting -------------------------------------------------------
+// malloc, calloc and realloc are replaced for the whole process (the driver
+// and the libraries included) and handed on to the C library; operator new
+// goes through malloc and is also counted on its own.
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+}
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> mallocsAllThreads{0};
+std::atomic<long> mallocsMainThread{0};
+std::atomic<long> newsMainThread{0};
+thread_local bool onMainThread = false;
+thread_local bool countingPaused = false;
+
+// TARNWICK_PERF_TRACE=1: the callers of the main thread's allocations in
+// our blocks are kept (a few frames' worth) and printed by name.
+constexpr int TRACE_DEPTH = 10;
+constexpr int TRACE_CAPACITY = 2048;
+bool tracing = false;
+bool tracingOurs = false;
+void* traces[TRACE_CAPACITY][TRACE_DEPTH];
+int traceCount = 0;
+thread_local bool inTrace = false;
+
+inline void countMalloc() {
+    if (!counting.load(std::memory_order_relaxed) || countingPaused) return;
+    mallocsAllThreads.fetch_add(1, std::memory_order_relaxed);
+    if (!onMainThread) return;
+    mallocsMainThread.fetch_add(1, std::memory_order_relaxed);
+    if (tracing && tracingOurs && !inTrace && traceCount < TRACE_CAPACITY) {
+        inTrace = true;
+        void** slot = traces[traceCount++];
+        const int depth = backtrace(slot, TRACE_DEPTH);
+        for (int i = depth; i < TRACE_DEPTH; ++i) slot[i] = nullptr;
+        inTrace = false;
+    }
+}
+
+// Prints each distinct call chain of the traced allocations with its count.
+void printTraces() {
+    std::vector<std::pair<std::string, int>> chains;
+    for (int t = 0; t < traceCount; ++t) {
+        std::string chain;
+        for (int i = 1; i < TRACE_DEPTH && traces[t][i] != nullptr; ++i) {
+            Dl_info info{};
+            const char* name = dladdr(traces[t][i], &info) && info.dli_sname ? info.dli_sname : "?";
+            const char* object = info.dli_fname ? std::strrchr(info.dli_fname, '/') : nullptr;
+            chain += std::string(i > 1 ? " < " : "") + name + "[" + (object ? object + 1 : "?") + "]";
+        }
+        bool found = false;
+        for (auto& entry : chains)
+            if (entry.first == chain) found = ++entry.second;
+        if (!found) chains.emplace_back(chain, 1);
+    }
+    for (const auto& entry : chains) std::printf("  %5d x %s\n", entry.second, entry.first.c_str());
+}
+
+struct AllocationCounts {
+    long all = 0;
+    long main = 0;
+    long news = 0;
+    static AllocationCounts now() {
+        return AllocationCounts{mallocsAllThreads.load(), mallocsMainThread.load(), newsMainThread.load()};
+    }
+    AllocationCounts operator-(const AllocationCounts& o) const {
+        return AllocationCounts{all - o.all, main - o.main, news - o.news};
+    }
+    AllocationCounts& operator+=(const AllocationCounts& o) {
+        all += o.all;
+        main += o.main;
+        news += o.news;
+        return *this;
+    }
+};
+
+}  // namespace
+
+extern "C" void* malloc(std::size_t size) {
+    countMalloc();
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+    countMalloc();
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* pointer, std::size_t size) {
+    countMalloc();
+    return __libc_realloc(pointer, size);
+}
+
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed) && onMainThread && !countingPaused)
+        newsMainThread.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* pointer) noexcept { std::free(pointer); }
+void operator delete[](void* pointer) noexcept { std::free(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { std::free(pointer); }
+
+namespace {
+
+// --- The scripted drive ------------------------------------------------------------
+// Phases of 90 frames each, cycling: roll forwards, forwards and left,
+// forwards, backwards and right, forwards and right.
+
+constexpr int PHASE_FRAMES = 90;
+struct Phase {
+    bool w, a, s, d;
+};
+constexpr Phase PHASES[] = {
+    {true, false, false, false}, {true, true, false, false}, {true, false, false, false},
+    {false, false, true, true},  {true, false, false, true},
+};
+constexpr int PHASE_COUNT = sizeof PHASES / sizeof PHASES[0];
+
+bool keyHeld[256] = {};
+
+void setKey(int vk, bool down) {
+    if (keyHeld[vk] == down) return;
+    keyHeld[vk] = down;
+    const std::uint32_t lParam = down ? 1u : (1u | 1u << 30 | 1u << 31);
+    platform::current().postMessage(g_app.window, down ? platform::WM_KEYDOWN : platform::WM_KEYUP,
+                                    platform::WParam(vk), platform::LParam(lParam));
+}
+
+void applyScript(long frame) {
+    const Phase& phase = PHASES[(frame / PHASE_FRAMES) % PHASE_COUNT];
+    setKey('W', phase.w);
+    setKey('A', phase.a);
+    setKey('S', phase.s);
+    setKey('D', phase.d);
+}
+
+// --- Our frames: the real loop ---------------------------------------------------------
+
+struct OursBlock {
+    std::vector<double> stamps;  // reserved before the block
+    std::size_t wanted = 0;
+    long scriptFrame = 0;
+};
+OursBlock ours;
+
+// The loop's drawing step: the real renderFrame, with a time stamp and the
+// script's next key messages. Posting is the script's cost, not the
+// program's, so its allocations are not counted.
+void oursDraw() {
+    ours.stamps.push_back(bench::nowSeconds());
+    renderFrame();
+    countingPaused = true;
+    applyScript(ours.scriptFrame++);
+    if (ours.stamps.size() == ours.wanted) platform::current().postQuitMessage(0);
+    countingPaused = false;
+}
+
+void runOurs(std::size_t frames, std::vector<double>* intervals) {
+    ours.stamps.clear();
+    ours.wanted = frames + 1;
+    tracingOurs = true;
+    runMessageLoop(oursDraw);
+    tracingOurs = false;
+    if (intervals == nullptr) return;
+    for (std::size_t i = 1; i < ours.stamps.size(); ++i) intervals->push_back(ours.stamps[i] - ours.stamps[i - 1]);
+}
+
+// --- The floor: the same pixels with the least CPU work ------------------------------------
+
+struct Floor {
+    GLuint sphereList = 0;
+    GLuint overlayList = 0;
+    PFNGLACTIVETEXTUREARBPROC activeTexture = nullptr;
+    std::vector<double> stamps;
+} floorState;
+
+bool prepareFloor() {
+    floorState.activeTexture =
+        reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(platform::current().getProcAddress("glActiveTextureARB"));
+    if (floorState.activeTexture == nullptr) return false;
+
+    floorState.sphereList = glGenLists(1);
+    glNewList(floorState.sphereList, GL_COMPILE);
+    gluSphere(g_app.sphereQuadric, 20.0, 18, 18);
+    glEndList();
+
+    // The overlay as the program draws it, compiled with its quads once.
+    std::string text;
+    text.reserve(OVERLAY_TEXT_CAPACITY);
+    AppState shown = g_app;
+    shown.framesPerSecond = 50;
+    composeOverlayText(shown, text);
+    floorState.overlayList = glGenLists(1);
+    glNewList(floorState.overlayList, GL_COMPILE);
+    g_font.begin();
+    g_font.setColor(1.0f, 1.0f, 0.0f, 1.0f);
+    g_font.drawText(text.c_str());
+    g_font.end();
+    glEndList();
+    return glGetError() == GL_NO_ERROR;
+}
+
+void drawFloorFrame() {
+    PFNGLACTIVETEXTUREARBPROC activeTexture = floorState.activeTexture;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(g_camera.projectionMatrix.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(g_camera.viewMatrix.data());
+
+    activeTexture(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_app.ballColorTexture);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glPushMatrix();
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glMultMatrixf(g_ball.worldMatrix.data());
+    glCallList(floorState.sphereList);
+    glPopMatrix();
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+
+    glBindTexture(GL_TEXTURE_2D, g_app.floorColorTexture);
+    activeTexture(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_app.floorLightMapTexture);
+    glCallList(g_app.floorList);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    activeTexture(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+
+    glCallList(floorState.overlayList);
+}
+
+void runFloor(std::size_t frames, std::vector<double>* intervals) {
+    platform::Platform& p = platform::current();
+    floorState.stamps.clear();
+    for (std::size_t i = 0; i <= frames; ++i) {
+        floorState.stamps.push_back(bench::nowSeconds());
+        drawFloorFrame();
+        p.swapBuffers(g_app.deviceContext);
+    }
+    if (intervals == nullptr) return;
+    for (std::size_t i = 1; i < floorState.stamps.size(); ++i)
+        intervals->push_back(floorState.stamps[i] - floorState.stamps[i - 1]);
+}
+
+}  // namespace
+
+int main() {
+    onMainThread = true;
+    const std::size_t frames = std::size_t(std::max(2, bench::envInt("TARNWICK_PERF_FRAMES", 120)));
+    const int rounds = std::max(1, bench::envInt("TARNWICK_PERF_ROUNDS", 8));
+    const std::size_t warmup = std::size_t(std::max(0, bench::envInt("TARNWICK_PERF_WARMUP", 60)));
+    const bench::PinMode pin = bench::pinModeFromEnvironment();
+    tracing = bench::envInt("TARNWICK_PERF_TRACE", 0) != 0;
+    if (tracing) {
+        void* warm[2];
+        backtrace(warm, 2);  // loads the unwinder before any counted call
+    }
+
+    if (!bench::enterAssetsFolder()) return 1;
+    if (!bench::startProgram(pin)) return 1;
+    if (!bench::waitUntilActive(10.0)) {
+        std::fprintf(stderr, "the window was never activated\n");
+        return 1;
+    }
+    if (!prepareFloor()) {
+        std::fprintf(stderr, "the floor's display lists could not be made\n");
+        return 1;
+    }
+    ours.stamps.reserve(frames + 2);
+    floorState.stamps.reserve(frames + 2);
+
+    runOurs(warmup, nullptr);
+    runFloor(warmup, nullptr);
+
+    std::vector<double> oursIntervals, floorIntervals;
+    oursIntervals.reserve(frames * rounds);
+    floorIntervals.reserve(frames * rounds);
+    AllocationCounts oursAllocations, floorAllocations;
+    for (int round = 0; round < rounds; ++round) {
+        CALLGRIND_ZERO_STATS;
+        AllocationCounts before = AllocationCounts::now();
+        counting = true;
+        runOurs(frames, &oursIntervals);
+        counting = false;
+        oursAllocations += AllocationCounts::now() - before;
+        CALLGRIND_DUMP_STATS_AT("ours");
+
+        CALLGRIND_ZERO_STATS;
+        before = AllocationCounts::now();
+        counting = true;
+        runFloor(frames, &floorIntervals);
+        counting = false;
+        floorAllocations += AllocationCounts::now() - before;
+        CALLGRIND_DUMP_STATS_AT("floor");
+    }
+
+    const double oursMedian = bench::median(oursIntervals);
+    const double floorMedian = bench::median(floorIntervals);
+    const double measured = double(frames) * rounds;
+    // One more frame than intervals is drawn per block; allocations are per
+    // drawn frame.
+    const double drawn = double(frames + 1) * rounds;
+
+    std::printf("perf_frame: %d x %d window, %dx multisampling, %ldx anisotropy, %ld processors online\n",
+                g_app.clientWidth, g_app.clientHeight, g_app.multisampleCount, long(g_app.maxAnisotropy),
+                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("thread pin: %s\n", bench::pinModeName(pin));
+    for (const std::string& line : bench::threadProcessorMasks()) std::printf("  %s\n", line.c_str());
+    std::printf("frames measured: %.0f of each, in %d alternating blocks of %zu\n", measured, rounds, frames);
+    std::printf("median frame, ours:  %8.3f ms  (%.1f frames per second)\n", oursMedian * 1e3, 1.0 / oursMedian);
+    std::printf("median frame, floor: %8.3f ms  (%.1f frames per second)\n", floorMedian * 1e3, 1.0 / floorMedian);
+    std::printf("ours / floor: %.3f\n", floorMedian > 0 ? oursMedian / floorMedian : 0.0);
+    std::printf("heap allocations per frame, ours:  %.2f operator new (main thread), %.2f malloc (main thread), "
+                "%.2f malloc (all threads)\n",
+                oursAllocations.news / drawn, oursAllocations.main / drawn, oursAllocations.all / drawn);
+    std::printf("heap allocations per frame, floor: %.2f operator new (main thread), %.2f malloc (main thread), "
+                "%.2f malloc (all threads)\n",
+                floorAllocations.news / drawn, floorAllocations.main / drawn, floorAllocations.all / drawn);
+
+    if (tracing) {
+        std::printf("main-thread allocations in our frames, by caller (%d kept):\n", traceCount);
+        printTraces();
+    }
+
+    for (int vk : {'W', 'A', 'S', 'D'}) setKey(vk, false);
+    glDeleteLists(floorState.sphereList, 1);
+    glDeleteLists(floorState.overlayList, 1);
+    bench::stopProgram();
+    return 0;
+}
