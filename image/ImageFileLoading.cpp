@@ -67,6 +67,7 @@ private:
 // ---- TGA ----
 
 constexpr std::size_t TGA_HEADER_BYTES = 18;
+constexpr std::uint8_t TGA_HAS_COLOUR_MAP = 1;
 constexpr std::uint8_t TGA_TRUE_COLOUR = 2;
 constexpr std::uint8_t TGA_GREY = 3;
 constexpr std::uint8_t TGA_ORIGIN_MASK = 0x30;
@@ -113,7 +114,13 @@ bool describeTga(const std::uint8_t (&header)[TGA_HEADER_BYTES], std::uint64_t f
     layout.bytesPerPixel = depth / 8;
     layout.rowBytes = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.bytesPerPixel);
     layout.totalBytes = layout.rowBytes * static_cast<std::size_t>(layout.height);
-    layout.pixelOffset = TGA_HEADER_BYTES + idLength;
+    // A true-colour or grey file may still carry a colour map (colour map
+    // type 1); it sits between the image ID and the pixels and is skipped.
+    std::uint64_t colourMapBytes = 0;
+    if (header[1] == TGA_HAS_COLOUR_MAP) {
+        colourMapBytes = std::uint64_t{readLittleEndian16(header + 5)} * ((header[7] + 7u) / 8u);
+    }
+    layout.pixelOffset = TGA_HEADER_BYTES + idLength + colourMapBytes;
     const std::uint64_t inFile = fileSize > layout.pixelOffset ? fileSize - layout.pixelOffset : 0;
     layout.availableBytes = static_cast<std::size_t>(inFile < layout.totalBytes ? inFile : layout.totalBytes);
     layout.topRowFirst = (descriptor & TGA_ORIGIN_MASK) == TGA_ORIGIN_TOP_LEFT;

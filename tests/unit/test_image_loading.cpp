@@ -107,12 +107,36 @@ TEST_F(ImageLoading, TgaDepthsAndGreyType) {
     EXPECT_EQ(pixelAt(s, 1, 0), (Bytes{30, 30, 30, 255}));
 }
 
-TEST_F(ImageLoading, TgaImageIdIsSkipped) {
-    ImageSurface s;
-    const Bytes file = tgaHeader(2, 24, 0x20, 1, 1, 5) + Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE} + Bytes{40, 50, 60};
-    ASSERT_EQ(file.size(), 26u);
-    ASSERT_TRUE(s.loadFile(write("id.tga", file).c_str()));
-    EXPECT_EQ(pixelAt(s, 0, 0), (Bytes{40, 50, 60, 255}));
+// The pixels follow the image ID and, when the file carries one, the colour
+// map: its stored entries times the entry size rounded up to whole bytes.
+TEST_F(ImageLoading, TgaImageIdAndColourMapAreSkipped) {
+    struct Case {
+        const char* what;
+        std::uint8_t idLength, mapType;
+        std::uint16_t mapLength;
+        std::uint8_t entryBits;
+        std::size_t skipped;
+    };
+    const Case cases[] = {
+        {"a 5-byte image ID", 5, 0, 0, 0, 5},
+        {"a map length without a map", 0, 0, 4, 24, 0},
+        {"3 entries of 24 bits", 0, 1, 3, 24, 9},
+        {"an ID and 2 entries of 15 bits", 5, 1, 2, 15, 9},
+        {"256 entries of 32 bits", 0, 1, 256, 32, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = tgaHeader(2, 24, 0x20, 1, 1, c.idLength);
+        file[1] = c.mapType;
+        file[3] = 7;  // the first entry's index does not change what is stored
+        file[5] = c.mapLength & 0xFF;
+        file[6] = c.mapLength >> 8;
+        file[7] = c.entryBits;
+        file = file + Bytes(c.skipped, 0xEE) + Bytes{40, 50, 60};
+        ImageSurface s;
+        ASSERT_TRUE(s.loadFile(write("skip.tga", file).c_str()));
+        EXPECT_EQ(pixelAt(s, 0, 0), (Bytes{40, 50, 60, 255}));
+    }
 }
 
 TEST_F(ImageLoading, RefusedTgaLeavesTheSurfaceUntouched) {
