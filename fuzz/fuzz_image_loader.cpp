@@ -1,7 +1,9 @@
 // Fuzzes ImageSurface::loadFile on both of its paths, through a real file.
 //
 // The first input byte picks the path (even: a name ending ".tga", odd: one
-// ending ".jpg"); the remaining bytes are the file's contents. Every image
+// ending ".jpg"); the remaining bytes are the file's contents. With
+// TARNWICK_FUZZ_PATH=jpeg or =tga in the environment every input takes that
+// path, so a run can spend all its time on one reader. Every image
 // that loads is then flipped and reduced to grey, which touches each of its
 // bytes, so a surface smaller than it claims shows up under AddressSanitizer.
 
@@ -22,6 +24,7 @@ namespace {
 std::string g_tgaPath;
 std::string g_jpegPath;
 tjhandle g_header = nullptr;
+int g_forcedPath = -1;  // -1: the first byte decides; 0: TGA; 1: JPEG
 
 // Runs and successful loads per path, printed at exit so that a run's log
 // shows how the executions split between the two readers.
@@ -55,6 +58,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_tgaPath = base + ".tga";
     g_jpegPath = base + ".jpg";
     g_header = tjInitDecompress();
+    if (const char* path = std::getenv("TARNWICK_FUZZ_PATH")) {
+        const std::string name = path;
+        if (name == "tga") g_forcedPath = 0;
+        else if (name == "jpeg") g_forcedPath = 1;
+        else if (!name.empty() && name != "both") {
+            std::fprintf(stderr, "TARNWICK_FUZZ_PATH must be tga, jpeg or both\n");
+            std::exit(2);
+        }
+    }
     std::atexit([] {
         std::remove(g_tgaPath.c_str());
         std::remove(g_jpegPath.c_str());
@@ -67,7 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const bool tga = (data[0] & 1) == 0;
+    const bool tga = g_forcedPath >= 0 ? g_forcedPath == 0 : (data[0] & 1) == 0;
     PathCounts& counts = tga ? g_tgaCounts : g_jpegCounts;
     ++counts.runs;
     const std::uint8_t* file = data + 1;

@@ -2,27 +2,43 @@
 # Builds the image loader's fuzz target with clang and runs it on the seed
 # corpus for a bounded time on several cores.
 #
-#   fuzz/run.sh [seconds] [workers]     (defaults: 240 seconds, nproc - 1 workers)
+#   fuzz/run.sh [seconds] [workers] [both|jpeg]
+#       (defaults: 240 seconds, nproc - 1 workers, both)
 #
-# New inputs go to a scratch corpus under the build folder; the seeds in
-# fuzz/corpus stay as committed. Crashes land in the build folder as crash-*.
+# "both" starts from every seed and lets each input's first byte pick the
+# reader. The decoder library is not instrumented, so on the picture path the
+# search sees only our own code's coverage and spends most of its time on
+# TGA inputs; "jpeg" therefore sends every input to the picture path, starts
+# from the JPEG seeds, adds a dictionary of JPEG markers and keeps the seeds
+# whole instead of shrinking them to the smallest input of equal coverage.
+#
+# New inputs go to a scratch corpus under the build folder (one per mode);
+# the seeds in fuzz/corpus stay as committed. Crashes land there as crash-*.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 seconds=${1:-240}
 workers=${2:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}
+mode=${3:-both}
 build=${TARNWICK_FUZZ_BUILD:-$root/build-fuzz}
+
+case "$mode" in
+  both) seeds=("$here"/corpus/*); extra=(); export TARNWICK_FUZZ_PATH=both ;;
+  jpeg) seeds=("$here"/corpus/jpeg_*); extra=(-dict="$here/jpeg.dict" -reduce_inputs=0)
+        export TARNWICK_FUZZ_PATH=jpeg ;;
+  *) echo "usage: $0 [seconds] [workers] [both|jpeg]" >&2; exit 2 ;;
+esac
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_image_loader -j"$workers" >/dev/null
 
-work="$build/fuzz-run"
+work="$build/fuzz-run-$mode"
 mkdir -p "$work/corpus"
-cp -n "$here"/corpus/* "$work/corpus/" 2>/dev/null || true
+cp -n "${seeds[@]}" "$work/corpus/" 2>/dev/null || true
 cd "$work"
 rm -f fuzz-*.log
 "$build/fuzz/fuzz_image_loader" -max_total_time="$seconds" -jobs="$workers" -workers="$workers" \
-  -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 corpus >/dev/null 2>&1 || status=$?
+  -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" corpus >/dev/null 2>&1 || status=$?
 # Each worker writes fuzz-N.log; sum what they executed, in all and per path.
 total=0; tga=0; tgaLoaded=0; jpeg=0; jpegLoaded=0; jpegSkipped=0
 for log in fuzz-*.log; do
