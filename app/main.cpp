@@ -16,6 +16,10 @@ int main() {
         return 1;
     }
 
+    // Ctrl+C in the terminal and a termination request close the window
+    // like any other close, so the run ends through the normal shut-down.
+    backend->setInterruptHandler(requestClose);
+
     const int exitCode = runApplication(platform::SW_SHOWNORMAL);
 
     backend->shutdown();

@@ -269,6 +269,18 @@ public:
     virtual const char* glExtensionsString() = 0;
     virtual bool swapBuffers(DeviceContext dc) = 0;
 
+    // --- Being asked to end ------------------------------------------------
+    // `onInterrupt` runs when the user or the system asks the process to end
+    // from outside its windows (on Linux: SIGINT, as from Ctrl+C in the
+    // terminal, and SIGTERM). It runs inside a signal handler on any thread,
+    // so it may only store to lock-free atomics. After it has run, the
+    // waitMessage in progress (or else the next one) returns although nothing
+    // was queued, and a message box being shown goes away (the call returns
+    // 0); a message box asked for afterwards is not shown. The first request of
+    // each kind is handed over; a second one ends the process the system's
+    // way, for a program that no longer reacts. Null stops handing them over.
+    virtual void setInterruptHandler(void (*onInterrupt)()) { (void)onInterrupt; }
+
     // --- Time and processors ----------------------------------------------
     virtual std::int64_t queryPerformanceFrequency() = 0;
     virtual std::int64_t queryPerformanceCounter() = 0;

@@ -159,6 +159,10 @@ public:
     LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
     // Another application takes the focus: the active window gets WM_ACTIVATE(WA_INACTIVE).
     void activateOtherApplication();
+    // The user asks the process to end from outside its windows (Ctrl+C):
+    // runs the interrupt handler, and the wait in progress (or the next one)
+    // returns with nothing queued.
+    void interrupt();
 
     // Hooks. onIdle: the queue is empty in waitMessage/getMessage. onSwap: after
     // each swapBuffers, with the number of swaps so far.
@@ -228,6 +232,7 @@ public:
     int logPixelsY() override;
     bool getKeyboardState(std::uint8_t table[256]) override;
     int messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) override;
+    void setInterruptHandler(void (*onInterrupt)()) override;
     DeviceContext getDC(WindowHandle window) override;
     bool releaseDC(WindowHandle window, DeviceContext dc) override;
     int choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor& descriptor) override;
@@ -271,6 +276,7 @@ private:
     void deactivate(WindowHandle window, bool minimized);
     void updateKeyTable(const Message& message);
     void endIfStarved();
+    void starve();
     const char* keep(const std::optional<std::string>& names);
     static std::uint32_t styleValue(const Window& w, int index);
 
@@ -308,6 +314,8 @@ private:
     std::uint8_t keys_[256] = {};
     bool scriptAltDown_ = false;
     int starved_ = 0;
+    void (*onInterrupt_)() = nullptr;
+    bool wakePending_ = false;
     int swaps_ = 0;
     int frameLimit_ = 100000;
 

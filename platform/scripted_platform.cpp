@@ -321,8 +321,23 @@ void ScriptedPlatform::endIfStarved() {
     if (!queue_.empty()) return;
     if (onIdle) onIdle(*this);
     if (!queue_.empty()) return;
+    starve();
+}
+
+void ScriptedPlatform::starve() {
     ++starved_;
     queue_.push_back({0, WM_QUIT, WParam(STARVED_EXIT_CODE), 0});
+}
+
+void ScriptedPlatform::interrupt() {
+    record("interrupt");
+    if (onInterrupt_ != nullptr) onInterrupt_();
+    wakePending_ = true;
+}
+
+void ScriptedPlatform::setInterruptHandler(void (*onInterrupt)()) {
+    record("setInterruptHandler", onInterrupt == nullptr ? "none" : "set");
+    onInterrupt_ = onInterrupt;
 }
 
 // ---- Platform: connection --------------------------------------------------------
@@ -571,7 +586,14 @@ int ScriptedPlatform::getMessage(Message& message) {
 
 void ScriptedPlatform::waitMessage() {
     record("waitMessage");
-    endIfStarved();
+    if (!queue_.empty()) return;
+    if (!wakePending_ && onIdle) onIdle(*this);
+    if (!queue_.empty()) return;
+    if (wakePending_) {
+        wakePending_ = false;
+        return;
+    }
+    starve();
 }
 
 LResult ScriptedPlatform::dispatchMessage(const Message& message) {

@@ -6,16 +6,24 @@
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -30,6 +38,137 @@ SdlPlatform::~SdlPlatform() {
     if (s_instance == this) s_instance = nullptr;
 }
 
+// --- Being asked to end ---------------------------------------------------------
+
+namespace {
+
+constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM};
+
+// What the signal handler, the program and the process that shows a message
+// box share. SDL shows the box from a child process of its own and waits for
+// it in a loop that no signal breaks, so the handler ends that process to
+// end the box; the page is mapped shared so that both sides see each other's
+// stores after the fork.
+struct InterruptShare {
+    std::atomic<unsigned> requests{0};  // since the handler was first set
+    std::atomic<bool> boxShowing{false};
+    std::atomic<pid_t> boxProcess{0};  // 0 until the box's process has started
+};
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
+              "the share is used from signal handlers and across processes");
+
+InterruptShare* g_share = nullptr;
+std::atomic<void (*)()> g_onInterrupt{nullptr};
+int g_wakeRead = -1;  // the pipe the handler writes a byte to
+int g_wakeWrite = -1;
+pid_t g_programProcess = 0;
+bool g_handlersInstalled = false;
+struct sigaction g_previousActions[2];
+
+void onInterruptSignal(int) {
+    const int savedErrno = errno;
+    g_share->requests.fetch_add(1);
+    if (void (*handler)() = g_onInterrupt.load()) handler();
+    if (g_share->boxShowing.load()) {
+        const pid_t box = g_share->boxProcess.load();
+        if (box > 0) kill(box, SIGTERM);
+    }
+    const char byte = 1;
+    const ssize_t written = write(g_wakeWrite, &byte, 1);  // a full pipe is awake already
+    (void)written;
+    errno = savedErrno;
+}
+
+// Runs in every child forked from the program; only the box's process acts.
+// It takes the signals the ordinary way (Ctrl+C reaches the whole process
+// group, the box's process too), ends with the program however the program
+// ends, and ends at once if the request came before it could be told apart.
+void inForkedChild() {
+    if (g_share == nullptr || !g_share->boxShowing.load()) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : INTERRUPT_SIGNALS) sigaction(signal, &standard, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    g_share->boxProcess.store(getpid());
+    if (getppid() != g_programProcess || g_share->requests.load() > 0) raise(SIGTERM);
+}
+
+bool makeShare() {
+    if (g_share != nullptr) return true;
+    void* page = mmap(nullptr, sizeof(InterruptShare), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        munmap(page, sizeof(InterruptShare));
+        return false;
+    }
+    g_wakeRead = pipeEnds[0];
+    g_wakeWrite = pipeEnds[1];
+    g_programProcess = getpid();
+    g_share = new (page) InterruptShare();
+    pthread_atfork(nullptr, nullptr, inForkedChild);
+    return true;
+}
+
+int wakeDescriptor() { return g_handlersInstalled ? g_wakeRead : -1; }
+
+void drainWakeDescriptor() {
+    char bytes[64];
+    while (read(g_wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
+// Marks the time a message box is up, for the signal handler.
+class BoxShowing {
+public:
+    BoxShowing() {
+        if (g_share == nullptr) return;
+        g_share->boxProcess.store(0);
+        g_share->boxShowing.store(true);
+    }
+    ~BoxShowing() {
+        if (g_share == nullptr) return;
+        g_share->boxShowing.store(false);
+        g_share->boxProcess.store(0);
+    }
+    BoxShowing(const BoxShowing&) = delete;
+    BoxShowing& operator=(const BoxShowing&) = delete;
+    bool endRequested() const { return g_share != nullptr && g_handlersInstalled && g_share->requests.load() > 0; }
+};
+
+}  // namespace
+
+void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
+    g_onInterrupt.store(onInterrupt);
+    if (onInterrupt == nullptr) {
+        if (!g_handlersInstalled) return;
+        for (int i = 0; i < 2; ++i) sigaction(INTERRUPT_SIGNALS[i], &g_previousActions[i], nullptr);
+        g_handlersInstalled = false;
+        drainWakeDescriptor();
+        return;
+    }
+    if (g_handlersInstalled || !makeShare()) return;
+    g_share->requests.store(0);
+
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : INTERRUPT_SIGNALS) sigaddset(&action.sa_mask, signal);
+    // The first request of a kind is handed over; should the program no
+    // longer react, the second one ends it as the system would.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int i = 0; i < 2; ++i) {
+        sigaction(INTERRUPT_SIGNALS[i], nullptr, &g_previousActions[i]);
+        // A signal the program was started with ignored (a background job
+        // of a script, nohup) stays ignored, as the starter meant.
+        if (g_previousActions[i].sa_handler == SIG_IGN) continue;
+        sigaction(INTERRUPT_SIGNALS[i], &action, nullptr);
+    }
+    g_handlersInstalled = true;
+}
+
 // --- Connection ---------------------------------------------------------------
 
 bool SdlPlatform::initialize(const char** reason) {
@@ -38,7 +177,9 @@ bool SdlPlatform::initialize(const char** reason) {
     // GLX needs an X server; SDL would otherwise try Wayland or fall back to
     // a dummy driver and report success without a screen.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    // Interrupt and termination signals end the process as usual.
+    // Interrupt and termination signals are the program's own business (see
+    // setInterruptHandler); SDL's handlers would only queue a quit event that
+    // a blocked wait does not always see.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A compositor must not be told to stop compositing a window that is
@@ -95,6 +236,7 @@ bool SdlPlatform::initialize(const char** reason) {
 
 void SdlPlatform::shutdown() {
     if (!initialized_) return;
+    setInterruptHandler(nullptr);
     if (currentContext_ != 0) makeCurrent(0, 0);
     for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
     contexts_.clear();
@@ -178,7 +320,8 @@ bool SdlPlatform::peekMessage(Message& message) {
 }
 
 int SdlPlatform::getMessage(Message& message) {
-    waitMessage();
+    // A wait may also end with nothing queued: a sent message, a request to end.
+    while (initialized_ && queue_.empty()) waitMessage();
     if (queue_.empty()) {  // no connection to wait on
         message = Message{0, WM_QUIT, 0, 0};
         return 0;
@@ -190,16 +333,29 @@ int SdlPlatform::getMessage(Message& message) {
 
 void SdlPlatform::waitMessage() {
     const std::uint64_t before = sentCount_;
-    pumpEvents();
-    // SDL_WaitEvent sleeps in the X connection's file descriptor, so an idle
-    // program takes no processor time here. A message sent on the way (an
+    // The wait sleeps in poll on the X connection and on the pipe the signal
+    // handler writes to, so an idle program takes no processor time here and
+    // a request to end is never missed, whichever thread the signal reaches
+    // and however late in the wait it comes. A message sent on the way (an
     // activation, a size) also ends the wait: it may have changed what the
     // caller's loop does next, though nothing was queued.
-    SDL_Event event;
-    while (initialized_ && queue_.empty() && sentCount_ == before) {
-        if (!SDL_WaitEvent(&event)) break;
-        translateEvent(event);
+    while (initialized_) {
         pumpEvents();
+        if (!queue_.empty() || sentCount_ != before) return;
+        // Events SDL queued while the last ones were translated lie behind
+        // the end-of-drain marker, and replies read on the way (a key map
+        // query, a GLX call) may have brought events into Xlib's queue: the
+        // connection's descriptor would not show either.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+        if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
+
+        pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
+        const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+        if (poll(watched, count, -1) < 0 && errno != EINTR) return;
+        if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+            drainWakeDescriptor();
+            return;
+        }
     }
 }
 
@@ -466,6 +622,10 @@ int SdlPlatform::logPixelsY() {
 }
 
 int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
+    BoxShowing showing;
+    // The user has already asked the program to end: no one waits for the box.
+    if (showing.endRequested()) return 0;
+
     SDL_MessageBoxButtonData ok{};
     ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     ok.buttonid = 1;  // IDOK

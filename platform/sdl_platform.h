@@ -109,6 +109,8 @@ public:
     const char* glExtensionsString() override;
     bool swapBuffers(DeviceContext dc) override;
 
+    void setInterruptHandler(void (*onInterrupt)()) override;
+
     std::int64_t queryPerformanceFrequency() override;
     std::int64_t queryPerformanceCounter() override;
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;

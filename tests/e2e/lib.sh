@@ -8,6 +8,8 @@
 #   wait_window                     waits for the window titled "Tarnwick",
 #                                   sets WIN
 #   client_geometry                 prints "X Y W H" of WIN's client area
+#   start_other_window              opens another program's window to give
+#                                   the focus to, sets OTHER
 #   fail MESSAGE                    reports and exits 1
 set -euo pipefail
 
@@ -18,9 +20,11 @@ E2E_TMP=$(mktemp -d)
 XVFB_PID=""
 WM_PID=""
 APP_PID=""
+OTHER_PID=""
 
 e2e_cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2>/dev/null || true
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -82,6 +86,18 @@ wait_window() {
     sleep 0.05
   done
   [ -n "$WIN" ] || fail "no visible window titled Tarnwick"
+}
+
+start_other_window() {
+  xmessage -geometry +0+0 "another program" >/dev/null 2>&1 &
+  OTHER_PID=$!
+  OTHER=""
+  for _ in $(seq 200); do
+    OTHER=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
+    [ -n "$OTHER" ] && return 0
+    sleep 0.05
+  done
+  fail "the other program's window did not appear"
 }
 
 client_geometry() {

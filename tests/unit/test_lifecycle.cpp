@@ -21,6 +21,21 @@ namespace {
 // The real scene needs its files and a driver; the loop only needs a step.
 void drawNothing() {}
 
+// A world of its own, for a case that runs the loop to its end: the main
+// window shown and active with a context, short of the scene.
+void startRunningOn(ScriptedPlatform& world) {
+    install(&world);
+    g_app = AppState{};
+    resetExtensionCaches();
+    resetMultisampleProbe();
+    world.setCounterStep(10000);
+    WindowClass windowClass{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, windowProc, MAIN_WINDOW_CLASS};
+    ASSERT_TRUE(world.registerClass(windowClass));
+    g_app.window = createMainWindow(windowClass);
+    initOpenGL();
+    world.showWindow(g_app.window, SW_SHOWNORMAL);
+}
+
 class Lifecycle : public ::testing::Test {
 protected:
     ScriptedPlatform sp;
@@ -191,6 +206,46 @@ TEST_F(Lifecycle, FramesOnlyWhileActiveThenABlockingWait) {
     EXPECT_EQ(sp.starvedCount(), 0);
 }
 
+// Ctrl+C or a termination request while nobody sees the window: the loop is
+// blocked in the wait, which returns with nothing queued; the close must
+// still go through the window's own path.
+TEST_F(Lifecycle, InterruptDuringTheWaitClosesTheWindow) {
+    struct Case {
+        const char* name;
+        void (*leave)(ScriptedPlatform&);
+    };
+    const Case cases[] = {
+        {"another application active", [](ScriptedPlatform& s) { s.activateOtherApplication(); }},
+        {"minimised", [](ScriptedPlatform& s) { s.showWindow(g_app.window, SW_MINIMIZE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform world;
+        startRunningOn(world);
+        const WindowHandle window = g_app.window;
+        world.setInterruptHandler(requestClose);
+        world.onSwap = [&](ScriptedPlatform& s, int swaps) {
+            if (swaps == 2) c.leave(s);
+        };
+        int idle = 0;
+        world.onIdle = [&](ScriptedPlatform& s) {
+            if (++idle == 1) s.interrupt();
+        };
+
+        EXPECT_EQ(runMessageLoop(drawNothing), 0);
+        EXPECT_FALSE(g_app.active);
+        EXPECT_EQ(world.swapCount(), 2);
+        EXPECT_EQ(idle, 1);
+        EXPECT_EQ(world.starvedCount(), 0);
+        int closes = 0;
+        for (const Message& m : world.delivered()) closes += m.window == window && m.message == WM_CLOSE;
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(world.windowExists(window));
+        shutdownApplication();
+    }
+    install(&sp);
+}
+
 // Escape, the close request of the window manager, Alt+F4 and a signal all
 // end the run through close, destroy and quit, with status 0.
 TEST_F(Lifecycle, EveryCloseEndsTheRunWithStatusZero) {
@@ -211,17 +266,7 @@ TEST_F(Lifecycle, EveryCloseEndsTheRunWithStatusZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPlatform world;
-        install(&world);
-        g_app = AppState{};
-        resetExtensionCaches();
-        resetMultisampleProbe();
-        world.setCounterStep(10000);
-
-        WindowClass windowClass{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, windowProc, MAIN_WINDOW_CLASS};
-        ASSERT_TRUE(world.registerClass(windowClass));
-        g_app.window = createMainWindow(windowClass);
-        initOpenGL();
-        world.showWindow(g_app.window, SW_SHOWNORMAL);
+        startRunningOn(world);
         const WindowHandle window = g_app.window;
         const DeviceContext dc = g_app.deviceContext;
         const RenderContext rc = g_app.renderContext;
