@@ -4,8 +4,9 @@
 # virtual X server with openbox, gives another window (xmessage) the focus
 # and reads the program's user + system time from /proc over 5 seconds; then
 # the same with the program minimised. For reference it also reports the
-# time taken over 2 seconds while active (frames back to back on the one
-# processor the program binds itself to: up to 2.00).
+# time taken over 2 seconds while active (frames back to back: the program's
+# own thread on one processor, the software renderer's threads on the rest,
+# so well over 2.00 on a machine with many processors).
 #
 #   bench/idle_cpu.sh [path/to/tarnwick]     (default: build/tarnwick)
 set -euo pipefail

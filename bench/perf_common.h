@@ -46,19 +46,19 @@ inline int envInt(const char* name, int fallback) {
 
 // Where the thread pin goes: "after" the context exists (as the program
 // does), "before" it (the old order), or "none".
-enum class PinMode { After, Before, None };
+enum class PinMode { AfterContext, BeforeContext, Unpinned };
 
 inline PinMode pinModeFromEnvironment() {
     const std::string mode = envOr("TARNWICK_PERF_PIN", "after");
-    if (mode == "before") return PinMode::Before;
-    if (mode == "none") return PinMode::None;
-    return PinMode::After;
+    if (mode == "before") return PinMode::BeforeContext;
+    if (mode == "none") return PinMode::Unpinned;
+    return PinMode::AfterContext;
 }
 
 inline const char* pinModeName(PinMode mode) {
     switch (mode) {
-    case PinMode::Before: return "before the context";
-    case PinMode::None: return "none";
+    case PinMode::BeforeContext: return "before the context";
+    case PinMode::Unpinned: return "none";
     default: return "after the context (as the program)";
     }
 }
@@ -90,9 +90,9 @@ inline bool startProgram(PinMode pin) {
     if (!p.registerClass(windowClass)) return false;
     g_app.window = createMainWindow(windowClass);
     if (g_app.window == 0) return false;
-    if (pin == PinMode::Before) pinThreadToOneProcessor();
+    if (pin == PinMode::BeforeContext) pinThreadToOneProcessor();
     if (!initApplication()) return false;
-    if (pin == PinMode::After) pinThreadToOneProcessor();
+    if (pin == PinMode::AfterContext) pinThreadToOneProcessor();
     p.showWindow(g_app.window, platform::SW_SHOWNORMAL);
     p.updateWindow(g_app.window);
     return true;

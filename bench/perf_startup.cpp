@@ -1,0 +1,406 @@
+// Start-up benchmark: time from the start of the process to its first
+// presented frame, for the program and for a bare window (bare_window: Xlib,
+// GLX, one clear, one swap), started alternately in one run; prints the
+// medians, their ratio and the program's start-up step by step.
+//
+// Without arguments this is the driver: it starts itself with "ours" and
+// bare_window (from its own folder) in turn, each a fresh process timed from
+// just before the fork. With "ours" it is the program's own start-up: the
+// steps of runApplication (platform, window, initApplication, pin, show) and
+// the real loop up to its first swap. The breakdown inside initApplication
+// comes from a few library calls this program wraps and time-stamps (window,
+// context and font calls, JPEG decoding, GLU's mipmap building); each wrapper
+// hands the call on unchanged.
+//
+// Environment: TARNWICK_STARTUP_ROUNDS (default 7), TARNWICK_STARTUP_VERBOSE=1
+// prints every time-stamped call of the last round.
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glx.h>
+#include <SDL.h>
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "bench/perf_common.h"
+#include "scene/Scene.h"
+
+// --- Time-stamped library calls ------------------------------------------------------
+
+namespace {
+
+struct Event {
+    const char* name;
+    double start;
+    double end;
+};
+constexpr int MAX_EVENTS = 256;
+Event events[MAX_EVENTS];
+int eventCount = 0;
+bool recording = false;
+
+struct Stamp {
+    const char* name;
+    double start = bench::nowSeconds();
+    explicit Stamp(const char* n) : name(n) {}
+    ~Stamp() {
+        if (recording && eventCount < MAX_EVENTS) events[eventCount++] = Event{name, start, bench::nowSeconds()};
+    }
+};
+
+// Calls too many to list one by one: counted, with their summed time.
+struct Tally {
+    const char* name;
+    long calls = 0;
+    double seconds = 0.0;
+};
+Tally attributeTally{"glXGetFBConfigAttrib"};
+Tally visualTally{"glXGetVisualFromFBConfig"};
+
+struct TallyStamp {
+    Tally& tally;
+    double start = bench::nowSeconds();
+    explicit TallyStamp(Tally& t) : tally(t) {}
+    ~TallyStamp() {
+        if (!recording) return;
+        ++tally.calls;
+        tally.seconds += bench::nowSeconds() - start;
+    }
+};
+
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    static auto real = next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+    Stamp stamp("SDL_CreateWindow");
+    return real(title, x, y, w, h, flags);
+}
+
+void SDL_DestroyWindow(SDL_Window* window) {
+    static auto real = next<void (*)(SDL_Window*)>("SDL_DestroyWindow");
+    Stamp stamp("SDL_DestroyWindow");
+    real(window);
+}
+
+GLXFBConfig* glXGetFBConfigs(Display* display, int screen, int* count) {
+    static auto real = next<GLXFBConfig* (*)(Display*, int, int*)>("glXGetFBConfigs");
+    Stamp stamp("glXGetFBConfigs");
+    return real(display, screen, count);
+}
+
+int glXGetFBConfigAttrib(Display* display, GLXFBConfig config, int attribute, int* value) {
+    static auto real = next<int (*)(Display*, GLXFBConfig, int, int*)>("glXGetFBConfigAttrib");
+    TallyStamp stamp(attributeTally);
+    return real(display, config, attribute, value);
+}
+
+XVisualInfo* glXGetVisualFromFBConfig(Display* display, GLXFBConfig config) {
+    static auto real = next<XVisualInfo* (*)(Display*, GLXFBConfig)>("glXGetVisualFromFBConfig");
+    TallyStamp stamp(visualTally);
+    return real(display, config);
+}
+
+GLXContext glXCreateNewContext(Display* display, GLXFBConfig config, int type, GLXContext share, Bool direct) {
+    static auto real = next<GLXContext (*)(Display*, GLXFBConfig, int, GLXContext, Bool)>("glXCreateNewContext");
+    Stamp stamp("glXCreateNewContext");
+    return real(display, config, type, share, direct);
+}
+
+Bool glXMakeCurrent(Display* display, GLXDrawable drawable, GLXContext context) {
+    static auto real = next<Bool (*)(Display*, GLXDrawable, GLXContext)>("glXMakeCurrent");
+    Stamp stamp(context != nullptr ? "glXMakeCurrent" : "glXMakeCurrent(none)");
+    return real(display, drawable, context);
+}
+
+void glXDestroyContext(Display* display, GLXContext context) {
+    static auto real = next<void (*)(Display*, GLXContext)>("glXDestroyContext");
+    Stamp stamp("glXDestroyContext");
+    real(display, context);
+}
+
+FcPattern* FcPatternCreate(void) {
+    static auto real = next<FcPattern* (*)(void)>("FcPatternCreate");
+    Stamp stamp("FcPatternCreate");
+    return real();
+}
+
+tjhandle tjInitDecompress(void) {
+    static auto real = next<tjhandle (*)(void)>("tjInitDecompress");
+    Stamp stamp("tjInitDecompress");
+    return real();
+}
+
+int tjDecompress2(tjhandle handle, const unsigned char* source, unsigned long size, unsigned char* destination,
+                  int width, int pitch, int height, int format, int flags) {
+    static auto real = next<int (*)(tjhandle, const unsigned char*, unsigned long, unsigned char*, int, int, int, int,
+                                    int)>("tjDecompress2");
+    Stamp stamp("tjDecompress2");
+    return real(handle, source, size, destination, width, pitch, height, format, flags);
+}
+
+GLint gluBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                        const void* data) {
+    static auto real =
+        next<GLint (*)(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)>("gluBuild2DMipmaps");
+    Stamp stamp("gluBuild2DMipmaps");
+    return real(target, components, width, height, format, type, data);
+}
+
+}  // extern "C"
+
+namespace {
+
+// --- The program's start-up ("ours") ----------------------------------------------------
+
+double firstDrawStart = 0.0;
+
+void drawFirstFrame() {
+    firstDrawStart = bench::nowSeconds();
+    renderFrame();
+    platform::current().postQuitMessage(0);
+}
+
+// Finds the n-th (from 1) event of a name after index `from`; -1 if none.
+int findEvent(const char* name, int n = 1, int from = 0) {
+    for (int i = from; i < eventCount; ++i)
+        if (std::strcmp(events[i].name, name) == 0 && --n == 0) return i;
+    return -1;
+}
+
+int runOurs() {
+    const double mainStart = bench::nowSeconds();
+    std::printf("main %.9f\n", mainStart);
+    if (!bench::enterAssetsFolder()) return 1;
+
+    platform::Platform* backend = platform::createSdlPlatform();
+    platform::install(backend);
+    const char* reason = nullptr;
+    if (!backend->initialize(&reason)) return 1;
+    const double initialized = bench::nowSeconds();
+
+    platform::Platform& p = platform::current();
+    platform::WindowClass windowClass;
+    windowClass.style = platform::CS_VREDRAW | platform::CS_HREDRAW | platform::CS_OWNDC;
+    windowClass.windowProc = windowProc;
+    windowClass.className = MAIN_WINDOW_CLASS;
+    if (!p.registerClass(windowClass)) return 1;
+    g_app.window = createMainWindow(windowClass);
+    if (g_app.window == 0) return 1;
+    const double windowMade = bench::nowSeconds();
+
+    recording = true;
+    const bool started = initApplication();
+    recording = false;
+    const double applicationReady = bench::nowSeconds();
+    if (!started) return 1;
+
+    pinThreadToOneProcessor();
+    p.showWindow(g_app.window, platform::SW_SHOWNORMAL);
+    p.updateWindow(g_app.window);
+    runMessageLoop(drawFirstFrame);
+    glFinish();
+    const double presented = bench::nowSeconds();
+    std::printf("presented %.9f\n", presented);
+    std::printf("samples %d\n", int(g_app.multisampleCount));
+
+    // The breakdown. Inside initApplication: the probe's window and context
+    // are made and torn down first (the negotiation); then the main window
+    // gets its format and context; then the scene: the font (from its first
+    // font-configuration call), each texture (file, decode, mipmaps).
+    auto step = [](const char* name, double from, double to) {
+        std::printf("step %s %.3f\n", name, (to - from) * 1e3);
+    };
+    step("platform (SDL video, X connection)", mainStart, initialized);
+    step("main window (hidden, centred)", initialized, windowMade);
+    const int probeGone = findEvent("SDL_DestroyWindow");
+    const int firstContext = findEvent("glXCreateNewContext");
+    const int font = findEvent("FcPatternCreate");
+    if (probeGone >= 0 && font >= 0 && firstContext >= 0) {
+        step("negotiation (probe window and context)", windowMade, events[probeGone].end);
+        step("  of which the probe's context (driver loaded)", events[firstContext].start, events[firstContext].end);
+        int mainCurrent = -1;
+        for (int i = probeGone; i < font; ++i)
+            if (std::strcmp(events[i].name, "glXMakeCurrent") == 0) mainCurrent = i;
+        if (mainCurrent >= 0) {
+            step("context (format, context, current)", events[probeGone].end, events[mainCurrent].end);
+            step("vsync, anisotropy, extension test", events[mainCurrent].end, events[font].start);
+        }
+        double textureStart = 0.0;
+        for (int k = 1; k <= 3; ++k) {
+            const int init = findEvent("tjInitDecompress", k);
+            const int decode = findEvent("tjDecompress2", k);
+            const int mipmaps = findEvent("gluBuild2DMipmaps", k);
+            if (init < 0 || decode < 0 || mipmaps < 0) break;
+            if (k == 1) {
+                // The font ends where the first texture's file is opened,
+                // just before its decoder is made; the read is counted with
+                // the texture.
+                textureStart = events[init].start;
+                step("font (match, rasterise, atlas)", events[font].start, textureStart);
+            }
+            static const char* names[] = {"", "ball_color_map.jpg", "floor_color_map.jpg", "floor_light_map.jpg"};
+            const std::string label = std::string("texture ") + names[k];
+            step(label.c_str(), textureStart, events[mipmaps].end);
+            step(("  decode " + std::string(names[k])).c_str(), events[decode].start, events[decode].end);
+            step(("  mipmaps " + std::string(names[k])).c_str(), events[mipmaps].start, events[mipmaps].end);
+            textureStart = events[mipmaps].end;
+        }
+        step("floor list, quadric, poses", textureStart, applicationReady);
+    }
+    step("show, activation, first frame begun", applicationReady, firstDrawStart);
+    step("first frame (render, swap)", firstDrawStart, presented);
+    if (bench::envInt("TARNWICK_STARTUP_VERBOSE", 0) != 0) {
+        for (int i = 0; i < eventCount; ++i)
+            std::printf("call %-22s at %8.3f ms for %8.3f ms\n", events[i].name, (events[i].start - mainStart) * 1e3,
+                        (events[i].end - events[i].start) * 1e3);
+        for (const Tally* tally : {&attributeTally, &visualTally})
+            std::printf("call %s: %ld calls, %.3f ms in all\n", tally->name, tally->calls, tally->seconds * 1e3);
+    }
+    std::fflush(stdout);
+    bench::stopProgram();
+    return 0;
+}
+
+// --- The driver -----------------------------------------------------------------------------
+
+struct Run {
+    bool ok = false;
+    double total = 0.0;   // fork to presented
+    double toMain = 0.0;  // fork to main
+    int samples = 0;      // the program's negotiated sample count
+    std::vector<std::pair<std::string, double>> steps;
+    std::string verbose;
+};
+
+Run start(const std::string& program, const char* mode) {
+    Run run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return run;
+    const double forked = bench::nowSeconds();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execl(program.c_str(), program.c_str(), mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, std::size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    double mainAt = 0.0, presentedAt = 0.0;
+    std::size_t pos = 0;
+    while (pos < output.size()) {
+        std::size_t end = output.find('\n', pos);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.rfind("main ", 0) == 0) mainAt = std::atof(line.c_str() + 5);
+        if (line.rfind("presented ", 0) == 0) presentedAt = std::atof(line.c_str() + 10);
+        if (line.rfind("step ", 0) == 0) {
+            const std::size_t last = line.rfind(' ');
+            run.steps.emplace_back(line.substr(5, last - 5), std::atof(line.c_str() + last + 1));
+        }
+        if (line.rfind("call ", 0) == 0) run.verbose += line + "\n";
+        if (line.rfind("samples ", 0) == 0) run.samples = std::atoi(line.c_str() + 8);
+    }
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && presentedAt > 0.0;
+    run.total = presentedAt - forked;
+    run.toMain = mainAt - forked;
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "ours") == 0) return runOurs();
+
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    self[length] = '\0';
+    const std::string folder = std::string(self).substr(0, std::string(self).rfind('/'));
+    const std::string bare = folder + "/bare_window";
+    const int rounds = std::max(1, bench::envInt("TARNWICK_STARTUP_ROUNDS", 7));
+
+    // The bare window twice: with a plain format, and with the sample count
+    // the program negotiated (learnt from its first run), which shows what
+    // multisampling itself costs the driver.
+    std::vector<double> oursTotals, bareTotals, oursToMain, bareToMain, msaaTotals;
+    int samples = 0;
+    std::vector<std::string> stepOrder;
+    std::map<std::string, std::vector<double>> steps;
+    std::string verbose;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which goes first, so neither always finds the other's
+        // files freshly cached.
+        for (int turn = 0; turn < 3; ++turn) {
+            const int kind = (round + turn) % 3;  // 0 ours, 1 bare, 2 bare multisampled
+            if (kind == 2 && samples <= 1) continue;
+            const bool oursTurn = kind == 0;
+            const std::string sampleText = std::to_string(samples);
+            const Run run = oursTurn    ? start(self, "ours")
+                            : kind == 1 ? start(bare, nullptr)
+                                        : start(bare, sampleText.c_str());
+            if (!run.ok) {
+                std::fprintf(stderr, "perf_startup: the %s run failed\n", oursTurn ? "program's" : "bare window's");
+                return 1;
+            }
+            if (oursTurn) samples = run.samples;
+            if (kind == 2) {
+                msaaTotals.push_back(run.total);
+                continue;
+            }
+            (oursTurn ? oursTotals : bareTotals).push_back(run.total);
+            (oursTurn ? oursToMain : bareToMain).push_back(run.toMain);
+            for (const auto& entry : run.steps) {
+                if (!steps.count(entry.first)) stepOrder.push_back(entry.first);
+                steps[entry.first].push_back(entry.second);
+            }
+            if (oursTurn) verbose = run.verbose;
+        }
+    }
+
+    const double oursMedian = bench::median(oursTotals);
+    const double bareMedian = bench::median(bareTotals);
+    std::printf("perf_startup: %d rounds, %ld processors online; process start to first presented frame, median\n",
+                rounds, sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("  ours:        %8.1f ms  (of which %.1f ms to main)\n", oursMedian * 1e3,
+                bench::median(oursToMain) * 1e3);
+    std::printf("  bare window: %8.1f ms  (of which %.1f ms to main)\n", bareMedian * 1e3,
+                bench::median(bareToMain) * 1e3);
+    std::printf("  ours / bare: %.2f\n", bareMedian > 0 ? oursMedian / bareMedian : 0.0);
+    if (!msaaTotals.empty()) {
+        const double msaaMedian = bench::median(msaaTotals);
+        std::printf("  bare window, %dx multisampled like ours: %.1f ms; ours / that: %.2f\n", samples,
+                    msaaMedian * 1e3, oursMedian / msaaMedian);
+    }
+    std::printf("our start-up by step, median ms:\n");
+    for (const std::string& name : stepOrder) std::printf("  %8.1f  %s\n", bench::median(steps[name]), name.c_str());
+    if (bench::envInt("TARNWICK_STARTUP_VERBOSE", 0) != 0) std::printf("%s", verbose.c_str());
+    return 0;
+}
