@@ -11,7 +11,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,38 +90,75 @@ int SdlPlatform::choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor
     const int wantDepth = descriptor.cDepthBits;
     const int wantStencil = descriptor.cStencilBits;
 
-    using Score = std::array<long, 12>;
+    // The score, lowest best, compared in order of weight. Each attribute
+    // query costs the driver a walk over all its configurations, so a
+    // candidate's components are read only as far as it takes to tell it
+    // from the best so far: most are decided by the first few.
+    constexpr int COMPONENTS = 12;
+    struct Candidate {
+        GLXFBConfig config = nullptr;
+        long values[COMPONENTS] = {};
+        unsigned known = 0;
+        int color = -1;
+    };
+    auto component = [&](Candidate& c, int k) -> long {
+        if (c.known & (1u << k)) return c.values[k];
+        auto colorOf = [&]() {
+            if (c.color < 0)
+                c.color = attribute(display_, c.config, GLX_RED_SIZE) + attribute(display_, c.config, GLX_GREEN_SIZE) +
+                          attribute(display_, c.config, GLX_BLUE_SIZE);
+            return c.color;
+        };
+        GLXFBConfig config = c.config;
+        long value = 0;
+        switch (k) {
+        case 0: value = (attribute(display_, config, GLX_DOUBLEBUFFER) != 0) != wantDouble; break;
+        case 1: value = attribute(display_, config, GLX_CONFIG_CAVEAT) != GLX_NONE; break;
+        case 2: value = attribute(display_, config, GLX_SAMPLE_BUFFERS) > 0; break;
+        case 3: value = visualDepth(display_, config) != OPAQUE_VISUAL_DEPTH; break;
+        case 4: value = std::max(0, wantColor - colorOf()); break;
+        case 5: value = std::max(0, wantDepth - attribute(display_, config, GLX_DEPTH_SIZE)); break;
+        case 6: value = std::max(0, wantAlpha - attribute(display_, config, GLX_ALPHA_SIZE)); break;
+        case 7: value = std::max(0, wantStencil - attribute(display_, config, GLX_STENCIL_SIZE)); break;
+        case 8: value = std::abs(colorOf() - wantColor); break;
+        case 9:
+            value = std::abs(attribute(display_, config, GLX_DEPTH_SIZE) - wantDepth) +
+                    std::abs(attribute(display_, config, GLX_ALPHA_SIZE) - wantAlpha);
+            break;
+        case 10: value = std::abs(attribute(display_, config, GLX_STENCIL_SIZE) - wantStencil); break;
+        default:
+            value = attribute(display_, config, GLX_ACCUM_RED_SIZE) + attribute(display_, config, GLX_ACCUM_GREEN_SIZE) +
+                    attribute(display_, config, GLX_ACCUM_BLUE_SIZE) + attribute(display_, config, GLX_ACCUM_ALPHA_SIZE) +
+                    attribute(display_, config, GLX_AUX_BUFFERS);
+            break;
+        }
+        c.values[k] = value;
+        c.known |= 1u << k;
+        return value;
+    };
+
     int best = 0;
-    Score bestScore{};
+    Candidate bestCandidate;
     for (std::size_t i = 0; i < formats_.size(); ++i) {
         GLXFBConfig config = formats_[i];
         if ((attribute(display_, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0) continue;
         if ((attribute(display_, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0) continue;
         if (!attribute(display_, config, GLX_X_RENDERABLE) || attribute(display_, config, GLX_VISUAL_ID) == 0) continue;
-        const int color = attribute(display_, config, GLX_RED_SIZE) + attribute(display_, config, GLX_GREEN_SIZE) +
-                          attribute(display_, config, GLX_BLUE_SIZE);
-        const int alpha = attribute(display_, config, GLX_ALPHA_SIZE);
-        const int depth = attribute(display_, config, GLX_DEPTH_SIZE);
-        const int stencil = attribute(display_, config, GLX_STENCIL_SIZE);
-        const int accum = attribute(display_, config, GLX_ACCUM_RED_SIZE) + attribute(display_, config, GLX_ACCUM_GREEN_SIZE) +
-                          attribute(display_, config, GLX_ACCUM_BLUE_SIZE) + attribute(display_, config, GLX_ACCUM_ALPHA_SIZE);
-        const Score score{
-            (attribute(display_, config, GLX_DOUBLEBUFFER) != 0) != wantDouble,
-            attribute(display_, config, GLX_CONFIG_CAVEAT) != GLX_NONE,
-            attribute(display_, config, GLX_SAMPLE_BUFFERS) > 0,
-            visualDepth(display_, config) != OPAQUE_VISUAL_DEPTH,
-            std::max(0, wantColor - color),
-            std::max(0, wantDepth - depth),
-            std::max(0, wantAlpha - alpha),
-            std::max(0, wantStencil - stencil),
-            std::abs(color - wantColor),
-            std::abs(depth - wantDepth) + std::abs(alpha - wantAlpha),
-            std::abs(stencil - wantStencil),
-            accum + attribute(display_, config, GLX_AUX_BUFFERS),
-        };
-        if (best == 0 || score < bestScore) {
+        Candidate candidate;
+        candidate.config = config;
+        bool better = best == 0;
+        for (int k = 0; k < COMPONENTS && !better; ++k) {
+            const long mine = component(candidate, k);
+            const long theirs = component(bestCandidate, k);
+            if (mine != theirs) {
+                better = mine < theirs;
+                break;
+            }
+        }
+        // A tie keeps the earlier configuration.
+        if (better) {
             best = static_cast<int>(i) + 1;
-            bestScore = score;
+            bestCandidate = candidate;
         }
     }
     return best;
