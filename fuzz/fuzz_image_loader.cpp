@@ -3,11 +3,14 @@
 // The first input byte picks the path (even: a name ending ".tga", odd: one
 // ending ".jpg"); the remaining bytes are the file's contents. With
 // TARNWICK_FUZZ_PATH=jpeg or =tga in the environment every input takes that
-// path, so a run can spend all its time on one reader. Every image
-// that loads is then flipped and reduced to grey, which touches each of its
-// bytes, so a surface smaller than it claims shows up under AddressSanitizer.
+// path, so a run can spend all its time on one reader. Every image that
+// loads is then flipped and reduced to grey, which touches each of its bytes,
+// so a surface smaller than it claims shows up under AddressSanitizer.
+//
+// The loaders keep the size of what they make in proportion to the file, so
+// inputs of at most 8 KiB (fuzz/run.sh) give surfaces of at most 4 Mi pixels
+// and every run stays short.
 
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,22 +26,15 @@ namespace {
 
 std::string g_tgaPath;
 std::string g_jpegPath;
-tjhandle g_header = nullptr;
 int g_forcedPath = -1;  // -1: the first byte decides; 0: TGA; 1: JPEG
 
 // Runs and successful loads per path, printed at exit so that a run's log
 // shows how the executions split between the two readers.
 struct PathCounts {
-    unsigned long long runs = 0, loaded = 0, skipped = 0;
+    unsigned long long runs = 0, loaded = 0;
 };
 PathCounts g_tgaCounts;
 PathCounts g_jpegCounts;
-
-// A picture header may ask for up to 65500 x 65500 pixels. The loader allows
-// surfaces of up to 2^28 pixels, and decoding a huge, mostly missing picture
-// takes seconds, which would only slow the search; such inputs are skipped
-// here (the limit itself is covered by the unit tests).
-constexpr long long MAX_FUZZ_PIXELS = 1 << 22;
 
 bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -57,7 +53,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string base = std::string(dir) + "/tarnwick-fuzz-" + std::to_string(getpid());
     g_tgaPath = base + ".tga";
     g_jpegPath = base + ".jpg";
-    g_header = tjInitDecompress();
     if (const char* path = std::getenv("TARNWICK_FUZZ_PATH")) {
         const std::string name = path;
         if (name == "tga") g_forcedPath = 0;
@@ -70,9 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit([] {
         std::remove(g_tgaPath.c_str());
         std::remove(g_jpegPath.c_str());
-        std::fprintf(stderr, "paths: tga runs %llu loaded %llu; jpeg runs %llu loaded %llu skipped %llu\n",
-                     g_tgaCounts.runs, g_tgaCounts.loaded, g_jpegCounts.runs, g_jpegCounts.loaded,
-                     g_jpegCounts.skipped);
+        std::fprintf(stderr, "paths: tga runs %llu loaded %llu; jpeg runs %llu loaded %llu\n", g_tgaCounts.runs,
+                     g_tgaCounts.loaded, g_jpegCounts.runs, g_jpegCounts.loaded);
     });
     return 0;
 }
@@ -84,15 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++counts.runs;
     const std::uint8_t* file = data + 1;
     const std::size_t fileSize = size - 1;
-    if (!tga && fileSize > 0) {
-        int width = 0, height = 0, subsampling = 0, colourspace = 0;
-        if (tjDecompressHeader3(g_header, file, static_cast<unsigned long>(fileSize), &width, &height, &subsampling,
-                                &colourspace) == 0 &&
-            static_cast<long long>(width) * height > MAX_FUZZ_PIXELS) {
-            ++counts.skipped;
-            return 0;
-        }
-    }
     const std::string& path = tga ? g_tgaPath : g_jpegPath;
     if (!writeFile(path, file, fileSize)) std::abort();
 

@@ -40,14 +40,17 @@ rm -f fuzz-*.log
 "$build/fuzz/fuzz_image_loader" -max_total_time="$seconds" -jobs="$workers" -workers="$workers" \
   -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" corpus >/dev/null 2>&1 || status=$?
 # Each worker writes fuzz-N.log; sum what they executed, in all and per path.
-total=0; tga=0; tgaLoaded=0; jpeg=0; jpegLoaded=0; jpegSkipped=0
+# A worker stopped by a finding prints no per-path line; its executions count
+# in the total only.
+total=0; tga=0; tgaLoaded=0; jpeg=0; jpegLoaded=0
 for log in fuzz-*.log; do
-  n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
+  n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
   total=$((total + ${n:-0}))
-  read -r a b c d e < <(sed -n 's/^paths: tga runs \([0-9]*\) loaded \([0-9]*\); jpeg runs \([0-9]*\) loaded \([0-9]*\) skipped \([0-9]*\)$/\1 \2 \3 \4 \5/p' "$log" | tail -1)
+  a=; b=; c=; d=
+  read -r a b c d < <(sed -n 's/^paths: tga runs \([0-9]*\) loaded \([0-9]*\); jpeg runs \([0-9]*\) loaded \([0-9]*\)$/\1 \2 \3 \4/p' "$log" | tail -1) || true
   tga=$((tga + ${a:-0})); tgaLoaded=$((tgaLoaded + ${b:-0}))
-  jpeg=$((jpeg + ${c:-0})); jpegLoaded=$((jpegLoaded + ${d:-0})); jpegSkipped=$((jpegSkipped + ${e:-0}))
+  jpeg=$((jpeg + ${c:-0})); jpegLoaded=$((jpegLoaded + ${d:-0}))
 done
-echo "executions: $total (tga $tga, $tgaLoaded loaded; jpeg $jpeg, $jpegLoaded loaded, $jpegSkipped skipped as too large)"
-ls crash-* leak-* timeout-* oom-* 2>/dev/null && exit 1
+echo "executions: $total (tga $tga, $tgaLoaded loaded; jpeg $jpeg, $jpegLoaded loaded)"
+ls crash-* leak-* timeout-* oom-* slow-unit-* 2>/dev/null && exit 1
 exit "${status:-0}"

@@ -135,6 +135,16 @@ bool describeTga(const std::uint8_t (&header)[TGA_HEADER_BYTES], std::uint64_t f
 // could not fit the largest surface anyway.
 constexpr std::uint64_t MAX_PICTURE_FILE_BYTES = std::uint64_t{1} << 30;
 
+// A Huffman-coded JPEG (baseline or progressive) spends at least one bit on
+// every 8 x 8 block of its first component, so a complete one holds at most
+// 512 pixels per byte of file. An arithmetic-coded stream whose data is
+// missing is decoded as if it were all zeros, without a warning: a file of a
+// hundred bytes can then claim a picture of a gigabyte and load as a flat
+// grey image. Pictures above 2^22 pixels (2048 x 2048) must therefore be
+// backed by their file at that rate; smaller ones always decode.
+constexpr std::int64_t PICTURE_PIXELS_ALWAYS_DECODED = std::int64_t{1} << 22;
+constexpr std::int64_t MAX_PICTURE_PIXELS_PER_FILE_BYTE = 512;
+
 class JpegDecompressor {
 public:
     JpegDecompressor() : handle_(tjInitDecompress()) {}
@@ -217,6 +227,11 @@ bool ImageSurface::loadPicture(const char* fileName) {
     int colourspace = 0;
     if (tjDecompressHeader3(decompressor.get(), data.get(), static_cast<unsigned long>(dataBytes), &pictureWidth,
                             &pictureHeight, &subsampling, &colourspace) != 0) {
+        return false;
+    }
+    const std::int64_t picturePixels = std::int64_t{pictureWidth} * pictureHeight;
+    if (picturePixels > PICTURE_PIXELS_ALWAYS_DECODED &&
+        picturePixels / MAX_PICTURE_PIXELS_PER_FILE_BYTE > static_cast<std::int64_t>(dataBytes)) {
         return false;
     }
     if (!create(pictureWidth, pictureHeight)) return false;

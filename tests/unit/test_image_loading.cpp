@@ -339,6 +339,59 @@ TEST_F(ImageLoading, DamagedJpegGivesFalse) {
     }
 }
 
+// The smallest arithmetic-coded grey JPEG: tables, frame, one scan of two
+// zero bytes. The decoder reads the missing data as zeros and reports
+// nothing, so the frame alone decides the picture's size.
+Bytes arithmeticJpeg(std::uint16_t width, std::uint16_t height) {
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    b.insert(b.end(), 64, 1);
+    b = b + Bytes{0xFF, 0xC9, 0x00, 0x0B, 0x08, std::uint8_t(height >> 8), std::uint8_t(height & 0xFF),
+                  std::uint8_t(width >> 8), std::uint8_t(width & 0xFF), 0x01, 0x01, 0x11, 0x00};
+    return b + Bytes{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xFF, 0xD9};
+}
+
+Bytes flatGreyProgressiveJpeg(int width, int height) {
+    const std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 128);
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    Bytes out;
+    if (tjCompress2(encoder, grey.data(), width, 0, height, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 90,
+                    TJFLAG_PROGRESSIVE) == 0) {
+        out.assign(jpeg, jpeg + size);
+    }
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    return out;
+}
+
+// A picture above 2048 x 2048 pixels must be backed by its file at no more
+// than 512 pixels a byte, the most any Huffman-coded picture can reach; so a
+// hundred bytes cannot make a gigabyte's surface.
+TEST_F(ImageLoading, LargePictureMustBeBackedByItsFile) {
+    struct Case {
+        const char* what;
+        Bytes jpeg;
+        int width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"small, data missing", arithmeticJpeg(64, 64), 64, 64, true},
+        {"2048 x 2048, data missing", arithmeticJpeg(2048, 2048), 2048, 2048, true},
+        {"2049 x 2048, data missing", arithmeticJpeg(2049, 2048), 0, 0, false},
+        {"16000 x 16000, data missing", arithmeticJpeg(16000, 16000), 0, 0, false},
+        {"a whole flat grey progressive picture", flatGreyProgressiveJpeg(2304, 2048), 2304, 2048, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.jpeg.size(), 90u);
+        ImageSurface s;
+        EXPECT_EQ(s.loadFile(write("large.jpg", c.jpeg).c_str()), c.loads);
+        EXPECT_EQ(s.width, c.width);
+        EXPECT_EQ(s.height, c.height);
+    }
+}
+
 // Every way a load can end, the successful ones included, closes the file
 // it opened; leaked buffers and decoder handles are caught by the sanitizer
 // builds of this test.
