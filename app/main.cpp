@@ -2,10 +2,22 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "app/Application.h"
 #include "platform/Platform.h"
 
 int main() {
+#ifdef __GLIBC__
+    // Large blocks (a software renderer's window buffers, many megabytes at
+    // full screen) always come straight from the system and go back to it
+    // when freed. By default glibc raises this threshold to the size of the
+    // first such block freed, and later ones stay in the heap: a window back
+    // from full screen would keep the full-screen buffers' memory for good.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     platform::Platform* backend = platform::createSdlPlatform();
     platform::install(backend);
 
