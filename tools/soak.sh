@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Soak: runs the real program for a while under random input on a virtual X
+# server with a window manager, then ends it with Escape.
+#
+#   tools/soak.sh [SECONDS]      default 600
+#
+# The input: every binding (W/S/A/D and the arrows, alone and two at once,
+# H, V, Alt+Enter), each held for a random time with real key-down and
+# key-up events; the focus given to another program's window and back;
+# minimise and restore; pauses. Checks: the program stays alive until the
+# final Escape, which ends it with status 0 and nothing on standard error;
+# the resident memory (VmRSS) after the end of the warm-up grows by less than
+# 1 MiB by the end. The warm-up is a tour of every binding and state (full
+# screen twice and back, the focus away, minimised) and then random input
+# until a fifth of the run, at most 30 s, has passed. Both readings are taken in
+# the same state (windowed, active, drawing), since the full-screen buffers
+# alone are many megabytes.
+#
+# Environment: TARNWICK_BIN (default build/tarnwick), SOAK_SEED (the random
+# seed, printed; default: from the clock), SOAK_LOG (where the RSS samples
+# go; default: a scratch file, removed).
+set -euo pipefail
+
+duration="${1:-600}"
+[[ "$duration" =~ ^[0-9]+$ ]] && [ "$duration" -ge 10 ] || {
+  echo "usage: $0 [seconds, at least 10]" >&2
+  exit 2
+}
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+export TARNWICK_SOURCE_DIR="${TARNWICK_SOURCE_DIR:-$root}"
+TARNWICK_BIN="${TARNWICK_BIN:-$root/build/tarnwick}"
+TARNWICK_BIN=$(realpath "$TARNWICK_BIN" 2>/dev/null || echo "$TARNWICK_BIN")
+export TARNWICK_BIN
+[ -x "$TARNWICK_BIN" ] || {
+  echo "soak: no program at $TARNWICK_BIN (build first, or set TARNWICK_BIN)" >&2
+  exit 2
+}
+# shellcheck source=../tests/e2e/lib.sh
+source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
+
+seed="${SOAK_SEED:-$(($(date +%s) % 32768))}"
+RANDOM=$seed
+log="${SOAK_LOG:-$E2E_TMP/rss.log}"
+: >"$log"
+
+warm_up=$((duration / 5))
+[ "$warm_up" -gt 30 ] && warm_up=30
+LIMIT_KIB=1024
+
+SCREEN=1920x1080
+start_display "$SCREEN"
+
+start_other_window
+
+start_app
+wait_window
+
+alive() {
+  kill -0 "$APP_PID" 2>/dev/null || {
+    local status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    fail "the program ended on its own (status $status) during: $1; standard error: $(cat "$E2E_TMP/stderr")"
+  }
+}
+
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
+
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
+
+# Gives the program the focus (restoring it when minimised); false if it
+# never comes.
+bring_back() {
+  for _ in $(seq 10); do
+    xdotool windowactivate "$WIN" 2>/dev/null || true
+    for _ in $(seq 20); do
+      focused && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+
+hold() {  # hold SECONDS KEY... : presses in order, releases in reverse
+  local seconds=$1 key
+  shift
+  for key in "$@"; do xdotool keydown "$key"; done
+  sleep "$seconds"
+  for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key"; done
+}
+
+# A random time from MIN to MAX tenths of a second, printed in seconds.
+tenths() { local t=$(($1 + RANDOM % ($2 - $1 + 1))); printf '%d.%d' $((t / 10)) $((t % 10)); }
+
+full_screen() { [ "$(client_geometry | awk '{ print $3 "x" $4 }')" = "$SCREEN" ]; }
+
+alt_enter() {
+  xdotool keydown alt; sleep 0.1
+  hold "$(tenths 5 12)" Return
+  xdotool keyup alt
+}
+
+# Windowed, active and drawing for a few seconds, then the reading (in
+# SETTLED_RSS).
+settle() {
+  bring_back || fail "the program never got the focus back"
+  if full_screen; then
+    alt_enter
+    for _ in $(seq 100); do
+      full_screen || break
+      sleep 0.05
+    done
+    full_screen && fail "Alt+Enter did not bring the window back"
+  fi
+  sleep 3
+  alive "settling"
+  SETTLED_RSS=$(rss_kib)
+}
+
+MOVES=(w s a d Up Down Left Right)
+counts_moves=0 counts_commands=0 counts_full=0 counts_focus=0 counts_minimise=0
+
+step() {
+  local pick=$((RANDOM % 100)) key other
+  case $pick in
+    [0-9]|[1-3][0-9]) # moves: 40 %
+      bring_back || return 0
+      key=${MOVES[RANDOM % 8]}
+      if ((RANDOM % 3 == 0)); then
+        other=${MOVES[RANDOM % 8]}
+        hold "$(tenths 3 20)" "$key" "$other"
+      else
+        hold "$(tenths 1 20)" "$key"
+      fi
+      counts_moves=$((counts_moves + 1)) ;;
+    4[0-9]|5[0-4]) # H or V: 15 %
+      bring_back || return 0
+      if ((RANDOM % 2)); then key=h; else key=v; fi
+      hold "$(tenths 3 12)" "$key"
+      counts_commands=$((counts_commands + 1)) ;;
+    5[5-9]|6[0-4]) # Alt+Enter: 10 %
+      bring_back || return 0
+      alt_enter
+      counts_full=$((counts_full + 1)) ;;
+    6[5-9]|7[0-4]) # the focus to another window and back: 10 %
+      xdotool windowactivate "$OTHER" 2>/dev/null || true
+      sleep "$(tenths 2 30)"
+      alive "focus elsewhere"
+      bring_back || fail "the program never got the focus back"
+      counts_focus=$((counts_focus + 1)) ;;
+    7[5-9]|8[0-4]) # minimise and restore: 10 %
+      xdotool windowminimize "$WIN" 2>/dev/null || true
+      sleep "$(tenths 2 30)"
+      alive "minimised"
+      bring_back || fail "the program did not come back from minimised"
+      counts_minimise=$((counts_minimise + 1)) ;;
+    *) # a pause: 15 %
+      sleep "$(tenths 1 15)" ;;
+  esac
+  alive "step $pick"
+}
+
+tour() {
+  local key
+  for key in "${MOVES[@]}" h h v v; do
+    bring_back || fail "the program never got the focus"
+    hold 0.6 "$key"
+  done
+  for _ in 1 2; do
+    bring_back || fail "the program never got the focus"
+    alt_enter; sleep 1.5
+    alt_enter; sleep 1.5
+  done
+  xdotool windowactivate "$OTHER" 2>/dev/null || true
+  sleep 1
+  bring_back || fail "the program never got the focus back"
+  xdotool windowminimize "$WIN" 2>/dev/null || true
+  sleep 1
+  bring_back || fail "the program did not come back from minimised"
+  alive "the tour"
+}
+
+echo "soak: ${duration} s, warm-up ${warm_up} s, seed $seed, program $TARNWICK_BIN"
+start=$SECONDS
+bring_back || fail "the program never got the focus"
+sleep 1
+first_rss=$(rss_kib)
+tour
+while [ $((SECONDS - start)) -lt "$warm_up" ]; do step; done
+settle
+warm_rss=$SETTLED_RSS
+echo "soak: VmRSS at start ${first_rss} KiB, after warm-up ${warm_rss} KiB"
+
+next_sample=$SECONDS
+while [ $((SECONDS - start)) -lt "$duration" ]; do
+  step
+  if [ "$SECONDS" -ge "$next_sample" ]; then
+    echo "$((SECONDS - start)) $(rss_kib)" >>"$log"
+    next_sample=$((SECONDS + 5))
+  fi
+done
+settle
+end_rss=$SETTLED_RSS
+growth=$((end_rss - warm_rss))
+
+read -r low high < <(awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { print lo + 0, hi + 0 }' "$log")
+echo "soak: steps: moves $counts_moves, H/V $counts_commands, Alt+Enter $counts_full," \
+  "focus away $counts_focus, minimise $counts_minimise"
+echo "soak: VmRSS after warm-up ${warm_rss} KiB, at the end ${end_rss} KiB, growth ${growth} KiB" \
+  "(limit under ${LIMIT_KIB}); samples in any state ${low}..${high} KiB"
+
+# The final Escape, held until the program has gone.
+bring_back || fail "the program never got the focus for Escape"
+xdotool keydown Escape
+wait_exit 20 >"$E2E_TMP/status"
+xdotool keyup Escape || true
+status=$(cat "$E2E_TMP/status")
+[ "$status" = "0" ] || fail "status '$status' after Escape"
+[ ! -s "$E2E_TMP/stderr" ] || fail "standard error: $(cat "$E2E_TMP/stderr")"
+[ "$growth" -lt "$LIMIT_KIB" ] || fail "resident memory grew by ${growth} KiB after the warm-up"
+echo "ok: soak of ${duration} s, no crash, status 0, growth ${growth} KiB"
