@@ -47,6 +47,11 @@ log="${SOAK_LOG:-$E2E_TMP/rss.log}"
 warm_up=$((duration / 5))
 [ "$warm_up" -gt 30 ] && warm_up=30
 LIMIT_KIB=1024
+# AddressSanitizer keeps freed memory in quarantine (up to 256 MiB), so
+# resident memory says nothing there; the rest of the checks still hold, and
+# its leak report at exit lands on standard error.
+memory_check=1
+if ldd "$TARNWICK_BIN" 2>/dev/null | grep -q libasan; then memory_check=0; fi
 
 SCREEN=1920x1080
 start_display "$SCREEN"
@@ -218,5 +223,9 @@ xdotool keyup Escape || true
 status=$(cat "$E2E_TMP/status")
 [ "$status" = "0" ] || fail "status '$status' after Escape"
 [ ! -s "$E2E_TMP/stderr" ] || fail "standard error: $(cat "$E2E_TMP/stderr")"
+if [ "$memory_check" = 0 ]; then
+  echo "ok: soak of ${duration} s, no crash, status 0 (memory not checked: AddressSanitizer build)"
+  exit 0
+fi
 [ "$growth" -lt "$LIMIT_KIB" ] || fail "resident memory grew by ${growth} KiB after the warm-up"
 echo "ok: soak of ${duration} s, no crash, status 0, growth ${growth} KiB"
