@@ -43,12 +43,14 @@ drawn=$((frames + 1))
 total() { awk '/^summary:/{print $2}' "$1"; }
 # Self cost of every function, one "cost file:function" per line.
 self_costs() {
-  callgrind_annotate --auto=no --inclusive=no --threshold=100 "$1" 2>/dev/null |
+  # Run from the dump's folder: callgrind_annotate shortens source paths
+  # below the current folder.
+  (cd "$out" && callgrind_annotate --auto=no --inclusive=no --threshold=100 "$1" 2>/dev/null) |
     awk '/^ *[0-9,]+ +\(/{c=$1; gsub(",", "", c); sub(/^ *[0-9,]+ +\( *[0-9.]+%\) +/, ""); print c "\t" $0}'
 }
 inclusive_of() {
-  callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$2" 2>/dev/null |
-    awk -v fn="$1" 'index($0, ":" fn " ") || index($0, ":" fn "(") {c=$1; gsub(",", "", c); print c; exit}'
+  (cd "$out" && callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$2" 2>/dev/null) |
+    awk -v fn="$1" 'index($0, ":" fn " ") || index($0, ":" fn "(") !found {c=$1; gsub(",", "", c); print c; found=1}'
 }
 
 ours_total=$(total "$ours")
@@ -75,7 +77,11 @@ self_costs "$ours" | awk -F'\t' -v root="$root/" -v total="$ours_total" -v drawn
   END {
     printf "instructions of %d frames of ours, all threads: %.0f (%.0f per frame)\n", drawn, total, total / drawn
     printf "%-32s %14s %10s %12s\n", "our own code", "instructions", "per frame", "share"
-    for (a in sum) printf "  %-30s %14.0f %10.0f %11.5f%%\n", a, sum[a], sum[a] / drawn, 100 * sum[a] / total
+    n = split("update and loop (app/)|timer|keyboard|ball motion (Actor, math/)|camera|text layout (font, overlay)|scene calls (scene/, gl/)|platform layer (platform/)|images (image/)", order, "|")
+    for (i = 1; i <= n; ++i) {
+      a = order[i]
+      printf "  %-30s %14.0f %10.0f %11.5f%%\n", a, sum[a], sum[a] / drawn, 100 * sum[a] / total
+    }
     printf "  %-30s %14.0f %10.0f %11.5f%%\n", "all of our own code", own, own / drawn, 100 * own / total
   }'
 sphere=$(inclusive_of gluSphere "$ours")

@@ -6,7 +6,8 @@
 //   ours  - the real message and frame loop (runMessageLoop) with the real
 //           updateFrame and renderFrame, the ball driven by a scripted key
 //           sequence posted as key messages, the statistics overlay on;
-//   floor - the same pixels with the least CPU work: the same floor list,
+//   floor - the same pixels with the least CPU work: the poses of the block
+//           of ours just drawn, replayed in order; the same floor list,
 //           a sphere compiled once into a display list, the overlay's quads
 //           compiled once, the same GL state, context and sample count.
 // Prints the median frame time of each, their ratio, and the heap
@@ -192,8 +193,18 @@ void applyScript(long frame) {
 
 // --- Our frames: the real loop ---------------------------------------------------------
 
+// What a frame of ours showed: the floor draws the same poses in the same
+// order, so both draw the same pixels.
+struct Pose {
+    Mat4 projection;
+    Mat4 view;
+    Mat4 ball;
+    float light[4];
+};
+
 struct OursBlock {
     std::vector<double> stamps;  // reserved before the block
+    std::vector<Pose> poses;     // likewise
     std::size_t wanted = 0;
     long scriptFrame = 0;
 };
@@ -205,6 +216,9 @@ OursBlock ours;
 void oursDraw() {
     ours.stamps.push_back(bench::nowSeconds());
     renderFrame();
+    Pose pose{g_camera.projectionMatrix, g_camera.viewMatrix, g_ball.worldMatrix, {}};
+    std::copy(lightPosition, lightPosition + 4, pose.light);
+    ours.poses.push_back(pose);
     countingPaused = true;
     applyScript(ours.scriptFrame++);
     if (ours.stamps.size() == ours.wanted) platform::current().postQuitMessage(0);
@@ -213,6 +227,7 @@ void oursDraw() {
 
 void runOurs(std::size_t frames, std::vector<double>* intervals) {
     ours.stamps.clear();
+    ours.poses.clear();
     ours.wanted = frames + 1;
     tracingOurs = true;
     runMessageLoop(oursDraw);
@@ -256,16 +271,16 @@ bool prepareFloor() {
     return glGetError() == GL_NO_ERROR;
 }
 
-void drawFloorFrame() {
+void drawFloorFrame(const Pose& pose) {
     PFNGLACTIVETEXTUREARBPROC activeTexture = floorState.activeTexture;
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(g_camera.projectionMatrix.data());
+    glLoadMatrixf(pose.projection.data());
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(g_camera.viewMatrix.data());
+    glLoadMatrixf(pose.view.data());
 
     activeTexture(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
@@ -273,8 +288,8 @@ void drawFloorFrame() {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glPushMatrix();
-    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-    glMultMatrixf(g_ball.worldMatrix.data());
+    glLightfv(GL_LIGHT0, GL_POSITION, pose.light);
+    glMultMatrixf(pose.ball.data());
     glCallList(floorState.sphereList);
     glPopMatrix();
     glDisable(GL_LIGHT0);
@@ -297,9 +312,10 @@ void drawFloorFrame() {
 void runFloor(std::size_t frames, std::vector<double>* intervals) {
     platform::Platform& p = platform::current();
     floorState.stamps.clear();
+    // The poses of the block of ours just drawn, frame by frame.
     for (std::size_t i = 0; i <= frames; ++i) {
         floorState.stamps.push_back(bench::nowSeconds());
-        drawFloorFrame();
+        drawFloorFrame(ours.poses[i % ours.poses.size()]);
         p.swapBuffers(g_app.deviceContext);
     }
     if (intervals == nullptr) return;
@@ -331,7 +347,8 @@ int main() {
         std::fprintf(stderr, "the floor's display lists could not be made\n");
         return 1;
     }
-    ours.stamps.reserve(frames + 2);
+    ours.stamps.reserve(std::max(frames, warmup) + 2);
+    ours.poses.reserve(std::max(frames, warmup) + 2);
     floorState.stamps.reserve(frames + 2);
 
     runOurs(warmup, nullptr);
