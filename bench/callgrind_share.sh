@@ -50,7 +50,7 @@ self_costs() {
 }
 inclusive_of() {
   (cd "$out" && callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$2" 2>/dev/null) |
-    awk -v fn="$1" 'index($0, ":" fn " ") || index($0, ":" fn "(") !found {c=$1; gsub(",", "", c); print c; found=1}'
+    awk -v fn="$1" '(index($0, ":" fn " ") || index($0, ":" fn "(")) && !found {c=$1; gsub(",", "", c); print c; found=1}'
 }
 
 ours_total=$(total "$ours")

@@ -354,6 +354,22 @@ int main() {
     runOurs(warmup, nullptr);
     runFloor(warmup, nullptr);
 
+    // TARNWICK_PERF_COMPARE=1: one frame of each at the same pose, read
+    // back and compared pixel by pixel, to show the floor draws what we draw.
+    if (bench::envInt("TARNWICK_PERF_COMPARE", 0) != 0) {
+        const std::size_t pixels = std::size_t(g_app.clientWidth) * std::size_t(g_app.clientHeight);
+        std::vector<std::uint32_t> mine(pixels), theirs(pixels);
+        renderFrame();
+        Pose pose{g_camera.projectionMatrix, g_camera.viewMatrix, g_ball.worldMatrix, {}};
+        std::copy(lightPosition, lightPosition + 4, pose.light);
+        glReadPixels(0, 0, g_app.clientWidth, g_app.clientHeight, GL_RGBA, GL_UNSIGNED_BYTE, mine.data());
+        drawFloorFrame(pose);
+        glReadPixels(0, 0, g_app.clientWidth, g_app.clientHeight, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < pixels; ++i) differing += mine[i] != theirs[i];
+        std::printf("pixels differing between ours and the floor at one pose: %zu of %zu\n", differing, pixels);
+    }
+
     std::vector<double> oursIntervals, floorIntervals;
     oursIntervals.reserve(frames * rounds);
     floorIntervals.reserve(frames * rounds);
