@@ -1,16 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite (under a
-# virtual X server with a window manager when there is no display).
-#   TARNWICK_BUILD_DIR  build folder (default: build)
-#   TARNWICK_CMAKE_ARGS extra arguments for cmake's configure step
+# Installs what is missing, then builds and runs the whole test suite twice
+# (under a virtual X server with a window manager when there is no display):
+# once as users build it, and once built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a second build folder. Both runs must pass.
+#   TARNWICK_BUILD_DIR      build folder (default: build)
+#   TARNWICK_SAN_BUILD_DIR  sanitizer build folder (default: build-san)
+#   TARNWICK_CMAKE_ARGS     extra arguments for cmake's configure step
+#   TARNWICK_SKIP_SANITIZE  set to 1 to run only the first build's suite
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
 bash tools/setup-deps.sh
 build="${TARNWICK_BUILD_DIR:-build}"
+san_build="${TARNWICK_SAN_BUILD_DIR:-build-san}"
 extra="${TARNWICK_CMAKE_ARGS:-}"
 if [ -n "${CI:-}" ]; then extra="$extra -DTARNWICK_WERROR=ON"; fi
-# shellcheck disable=SC2086
-cmake -S . -B "$build" $extra >/dev/null
-cmake --build "$build" -j "$(nproc)"
-bash tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+jobs=$(nproc)
+
+# suite NAME FOLDER CMAKE-ARGS...: configures, builds and runs the tests;
+# the result is recorded, so that both suites run even when one fails.
+failed=()
+suite() {
+  local name=$1 dir=$2
+  shift 2
+  echo "== $name: $dir"
+  # shellcheck disable=SC2086
+  if cmake -S . -B "$dir" $extra "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" &&
+    bash tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
+    return 0
+  fi
+  failed+=("$name")
+}
+
+suite "plain build" "$build"
+
+if [ "${TARNWICK_SKIP_SANITIZE:-0}" != 1 ]; then
+  # Any finding ends the process with a report and a failure status, and so
+  # fails its test. Leak reports leave out only the libraries named in the
+  # suppression file, each with its reason there.
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0"
+  # The benchmarks measure the optimised build; they are not built here.
+  suite "sanitizer build" "$san_build" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
+fi
+
+if [ "${#failed[@]}" -ne 0 ]; then
+  echo "FAILED: ${failed[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The leak check on the real program: one scripted session under valgrind's
+# memcheck (tools/leak-check.sh) with no definite leak and no memory error
+# outside the suppressed libraries. A sanitizer build cannot run under
+# valgrind; its own leak checker covers every other test there instead.
+set -euo pipefail
+: "${TARNWICK_BIN:?}" "${TARNWICK_SOURCE_DIR:?}"
+if ldd "$TARNWICK_BIN" 2>/dev/null | grep -q 'libasan'; then
+  echo "skipped: $TARNWICK_BIN is a sanitizer build, which valgrind cannot run"
+  exit 0
+fi
+exec bash "$TARNWICK_SOURCE_DIR/tools/leak-check.sh"
