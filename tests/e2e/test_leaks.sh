@@ -5,7 +5,8 @@
 # valgrind; its own leak checker covers every other test there instead.
 set -euo pipefail
 : "${TARNWICK_BIN:?}" "${TARNWICK_SOURCE_DIR:?}"
-if ldd "$TARNWICK_BIN" 2>/dev/null | grep -q 'libasan'; then
+libraries=$(ldd "$TARNWICK_BIN" 2>/dev/null || true)
+if [[ "$libraries" == *libasan* ]]; then
   echo "skipped: $TARNWICK_BIN is a sanitizer build, which valgrind cannot run"
   exit 0
 fi
