@@ -9,10 +9,14 @@
 # key-up events; the focus given to another program's window and back;
 # minimise and restore; pauses. Checks: the program stays alive until the
 # final Escape, which ends it with status 0 and nothing on standard error;
-# the resident memory (VmRSS) after the end of the warm-up grows by less than
-# 1 MiB by the end. The warm-up is a tour of every binding and state (full
-# screen twice and back, the focus away, minimised) and then random input
-# until a fifth of the run, at most 30 s, has passed. Both readings are taken in
+# the resident memory (VmRSS) after the warm-up grows by less than 1 MiB by
+# the end. The warm-up is a tour of every binding and state (driving in full
+# screen three times and back, the focus away, minimised) and then random
+# input until a fifth of the run, at most 30 s, has passed. At times the
+# software renderer keeps a block of full-screen size (16 MB at 1920 x 1080)
+# past the switch back to the window, and lets it go later; the figure after
+# the warm-up is the highest of the readings taken in it, so a block kept
+# then counts from the start. Both readings are taken in
 # the same state (windowed, active, drawing), since the full-screen buffers
 # alone are many megabytes.
 #
@@ -100,10 +104,24 @@ tenths() { local t=$(($1 + RANDOM % ($2 - $1 + 1))); printf '%d.%d' $((t / 10)) 
 
 full_screen() { [ "$(client_geometry | awk '{ print $3 "x" $4 }')" = "$SCREEN" ]; }
 
+# Alt+Enter, held until the switch is seen (a full-screen frame of the
+# software renderer may take a good part of a second on a loaded machine),
+# then a random while longer.
 alt_enter() {
+  local was=0 now
+  full_screen && was=1
   xdotool keydown alt; sleep 0.1
-  hold "$(tenths 5 12)" Return
+  xdotool keydown Return
+  for _ in $(seq 300); do
+    now=0
+    full_screen && now=1
+    [ "$now" != "$was" ] && break
+    sleep 0.05
+  done
+  sleep "$(tenths 0 8)"
+  xdotool keyup Return; sleep 0.05
   xdotool keyup alt
+  [ "$now" != "$was" ] || fail "Alt+Enter did not switch the window (client area $(client_geometry))"
 }
 
 # Windowed, active and drawing for a few seconds, then the reading (in
@@ -112,11 +130,6 @@ settle() {
   bring_back || fail "the program never got the focus back"
   if full_screen; then
     alt_enter
-    for _ in $(seq 100); do
-      full_screen || break
-      sleep 0.05
-    done
-    full_screen && fail "Alt+Enter did not bring the window back"
   fi
   sleep 3
   alive "settling"
@@ -166,16 +179,21 @@ step() {
   alive "step $pick"
 }
 
+WARM_READINGS=""
 tour() {
   local key
   for key in "${MOVES[@]}" h h v v; do
     bring_back || fail "the program never got the focus"
     hold 0.6 "$key"
   done
-  for _ in 1 2; do
+  for _ in 1 2 3; do
     bring_back || fail "the program never got the focus"
-    alt_enter; sleep 1.5
-    alt_enter; sleep 1.5
+    alt_enter
+    hold 0.8 w
+    hold 0.8 a
+    hold 0.8 Up Right
+    settle
+    WARM_READINGS="$WARM_READINGS $SETTLED_RSS"
   done
   xdotool windowactivate "$OTHER" 2>/dev/null || true
   sleep 1
@@ -194,8 +212,9 @@ first_rss=$(rss_kib)
 tour
 while [ $((SECONDS - start)) -lt "$warm_up" ]; do step; done
 settle
-warm_rss=$SETTLED_RSS
-echo "soak: VmRSS at start ${first_rss} KiB, after warm-up ${warm_rss} KiB"
+WARM_READINGS="$WARM_READINGS $SETTLED_RSS"
+warm_rss=$(printf '%s\n' $WARM_READINGS | sort -n | tail -n1)
+echo "soak: VmRSS at start ${first_rss} KiB; warm-up readings${WARM_READINGS} KiB, highest ${warm_rss} KiB"
 
 next_sample=$SECONDS
 while [ $((SECONDS - start)) -lt "$duration" ]; do
