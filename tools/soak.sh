@@ -121,7 +121,13 @@ alt_enter() {
   sleep "$(tenths 0 8)"
   xdotool keyup Return; sleep 0.05
   xdotool keyup alt
-  [ "$now" != "$was" ] || fail "Alt+Enter did not switch the window (client area $(client_geometry))"
+  [ "$now" != "$was" ] || fail "Alt+Enter did not switch the window: $(state_report)"
+}
+
+# What the window system says of the program's window, for a failure report.
+state_report() {
+  echo "client area $(client_geometry), focus $(xdotool getwindowfocus 2>/dev/null || echo none) (program $WIN)," \
+    "$(xprop -id "$WIN" _NET_WM_STATE 2>/dev/null || true), last steps:$(tail -n 6 "$E2E_TMP/steps" | tr '\n' ' ')"
 }
 
 # Windowed, active and drawing for a few seconds, then the reading (in
@@ -141,6 +147,7 @@ counts_moves=0 counts_commands=0 counts_full=0 counts_focus=0 counts_minimise=0
 
 step() {
   local pick=$((RANDOM % 100)) key other
+  echo "$((SECONDS - start))s:$pick" >>"$E2E_TMP/steps"
   case $pick in
     [0-9]|[1-3][0-9]) # moves: 40 %
       bring_back || return 0
@@ -165,13 +172,13 @@ step() {
       xdotool windowactivate "$OTHER" 2>/dev/null || true
       sleep "$(tenths 2 30)"
       alive "focus elsewhere"
-      bring_back || fail "the program never got the focus back"
+      bring_back || fail "the program never got the focus back: $(state_report)"
       counts_focus=$((counts_focus + 1)) ;;
     7[5-9]|8[0-4]) # minimise and restore: 10 %
       xdotool windowminimize "$WIN" 2>/dev/null || true
       sleep "$(tenths 2 30)"
       alive "minimised"
-      bring_back || fail "the program did not come back from minimised"
+      bring_back || fail "the program did not come back from minimised: $(state_report)"
       counts_minimise=$((counts_minimise + 1)) ;;
     *) # a pause: 15 %
       sleep "$(tenths 1 15)" ;;
@@ -206,6 +213,7 @@ tour() {
 
 echo "soak: ${duration} s, warm-up ${warm_up} s, seed $seed, program $TARNWICK_BIN"
 start=$SECONDS
+: >"$E2E_TMP/steps"
 bring_back || fail "the program never got the focus"
 sleep 1
 first_rss=$(rss_kib)

@@ -92,9 +92,10 @@ start_other_window() {
   xmessage -geometry +0+0 "another program" >/dev/null 2>&1 &
   OTHER_PID=$!
   OTHER=""
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     OTHER=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
     [ -n "$OTHER" ] && return 0
+    kill -0 "$OTHER_PID" 2>/dev/null || fail "the other program (xmessage) ended at start"
     sleep 0.05
   done
   fail "the other program's window did not appear"
