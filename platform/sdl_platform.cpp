@@ -437,6 +437,7 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
         }
         const bool minimized = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_MINIMIZED) != 0 || window.minimized;
         const WParam state = event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? WA_ACTIVE : WA_INACTIVE;
+        window.activated = state == WA_ACTIVE && !minimized;
         send(handle, WM_ACTIVATE, state | (minimized ? WParam(1) << 16 : 0), 0);
         break;
     }
@@ -463,6 +464,14 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
         if (window.minimized) {
             window.minimized = false;
             reportSizeIfChanged(window);
+            // The focus may have come back before the restore was seen (the
+            // window manager re-managing a window that changed its frame):
+            // that activation said "minimised", so the restored window that
+            // has the focus is activated now, as it would be on Windows.
+            if (!window.activated && (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+                window.activated = true;
+                send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
+            }
         }
         break;
     case SDL_WINDOWEVENT_CLOSE:

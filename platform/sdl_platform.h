@@ -136,6 +136,8 @@ private:
         int pixelFormat = 0;
         bool visible = false;
         bool minimized = false;
+        // The last activation sent was a plain WA_ACTIVE (not while minimised).
+        bool activated = false;
         bool topmost = false;
         // The frame the window manager drew while the window was decorated;
         // kept so that a window becoming decorated again is placed by it

@@ -91,12 +91,18 @@ bring_back() {
   return 1
 }
 
+# The program reads the keys once a frame, so a release and the next press
+# of the same key within one frame would be no press at all; a full-screen
+# frame of the software renderer may take a good part of a second.
+KEY_GAP=0.8
+
 hold() {  # hold SECONDS KEY... : presses in order, releases in reverse
   local seconds=$1 key
   shift
   for key in "$@"; do xdotool keydown "$key"; done
   sleep "$seconds"
   for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key"; done
+  sleep "$KEY_GAP"
 }
 
 # A random time from MIN to MAX tenths of a second, printed in seconds.
@@ -121,12 +127,17 @@ alt_enter() {
   sleep "$(tenths 0 8)"
   xdotool keyup Return; sleep 0.05
   xdotool keyup alt
+  sleep "$KEY_GAP"
   [ "$now" != "$was" ] || fail "Alt+Enter did not switch the window: $(state_report)"
 }
 
 # What the window system says of the program's window, for a failure report.
 state_report() {
-  echo "client area $(client_geometry), focus $(xdotool getwindowfocus 2>/dev/null || echo none) (program $WIN)," \
+  local ticks
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null || echo 0)
+  sleep 1
+  ticks=$(($(awk '{ print $14 + $15 }' "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null || echo 0) - ticks))
+  echo "main thread ${ticks} ticks in 1 s, client area $(client_geometry), focus $(xdotool getwindowfocus 2>/dev/null || echo none) (program $WIN)," \
     "$(xprop -id "$WIN" _NET_WM_STATE 2>/dev/null || true), last steps:$(tail -n 6 "$E2E_TMP/steps" | tr '\n' ' ')"
 }
 
