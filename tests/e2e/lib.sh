@@ -124,3 +124,20 @@ wait_exit() {
   done
   echo "timeout"
 }
+
+# Waits up to $1 seconds for the program to end and sets APP_STATUS to its
+# exit status ("timeout" if it is still running). Call it in the main shell:
+# wait in a command substitution cannot collect the status.
+wait_app_exit() {
+  local i
+  APP_STATUS=timeout
+  for i in $(seq $(($1 * 20))); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      APP_STATUS=0
+      wait "$APP_PID" || APP_STATUS=$?
+      APP_PID=""
+      return 0
+    fi
+    sleep 0.05
+  done
+}

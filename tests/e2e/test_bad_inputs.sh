@@ -9,21 +9,6 @@
 set -euo pipefail
 source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 
-# Sets APP_STATUS to the program's exit status, or "timeout" after $1 seconds.
-# Runs in this shell: wait in a command substitution cannot collect it.
-wait_app_exit() {
-  local i
-  APP_STATUS=timeout
-  for i in $(seq $(($1 * 20))); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-      APP_STATUS=0
-      wait "$APP_PID" || APP_STATUS=$?
-      APP_PID=""
-      return 0
-    fi
-    sleep 0.05
-  done
-}
 
 # SDL gives the box a UTF-8 title, which xdotool's name search does not
 # read; the window manager's client list has it.

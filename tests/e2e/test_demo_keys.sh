@@ -11,22 +11,6 @@
 set -euo pipefail
 source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 
-# Waits up to $1 seconds for the program to end and sets APP_STATUS to its
-# exit status ("timeout" if it is still running). Runs in this shell: wait in
-# a command substitution does not see the program's real status.
-wait_app_exit() {
-  local i
-  APP_STATUS=timeout
-  for i in $(seq $(($1 * 20))); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-      APP_STATUS=0
-      wait "$APP_PID" || APP_STATUS=$?
-      APP_PID=""
-      return 0
-    fi
-    sleep 0.05
-  done
-}
 
 command -v import >/dev/null || fail "ImageMagick's import is needed (tools/setup-deps.sh installs it)"
 
