@@ -245,6 +245,16 @@ while [ $((SECONDS - start)) -lt "$duration" ]; do
 done
 settle
 end_rss=$SETTLED_RSS
+# The software renderer at times keeps a screen-sized block for a while after
+# leaving full screen and gives it back later; a leak does not go away. So a
+# reading over the limit is taken again a few times, and the lowest counts.
+for _ in 1 2 3 4; do
+  [ $((end_rss - warm_rss)) -ge "$LIMIT_KIB" ] || break
+  sleep 3
+  alive "re-reading the memory"
+  again=$(rss_kib)
+  [ "$again" -ge "$end_rss" ] || end_rss=$again
+done
 growth=$((end_rss - warm_rss))
 
 read -r low high < <(awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { print lo + 0, hi + 0 }' "$log")
