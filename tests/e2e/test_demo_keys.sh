@@ -68,6 +68,26 @@ yellow_bands() {  # yellow_bands SHOT
                   END { if (start >= 0) print start, row }'
 }
 
+# Holds KEY for SECONDS and sets CHANGE to the floor pixels that differ
+# between shot BEFORE and the new shot AFTER. A press and release within one
+# of the program's frames is by design no press at all, so when nothing
+# changed at all (a frame on a loaded machine may outlast the hold), the
+# state is reported and the key held once more, for longer.
+hold_and_compare() {  # hold_and_compare KEY SECONDS BEFORE AFTER
+  xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"
+  sleep 0.3
+  shot "$4"
+  CHANGE=$(floor_change "$3" "$4")
+  if [ "$CHANGE" -eq 0 ]; then
+    echo "note: holding $1 for $2 s changed nothing; focus $(xdotool getwindowfocus 2>/dev/null || echo none)" \
+      "(program $WIN), main thread $(awk '{ print $14 + $15 }' "/proc/$APP_PID/stat" 2>/dev/null) ticks; holding it again" >&2
+    xdotool keydown "$1"; sleep 4; xdotool keyup "$1"
+    sleep 1
+    shot "$4"
+    CHANGE=$(floor_change "$3" "$4")
+  fi
+}
+
 sleep 2
 shot still1
 sleep 0.5
@@ -80,22 +100,16 @@ still=$(floor_change still1 still2)
 # 50-frame mean still holds the short first intervals, and on a loaded
 # machine, a second of holding moves less than the nominal 60 units or 60
 # degrees.)
-xdotool keydown w; sleep 1; xdotool keyup w
-sleep 0.3
-shot rolled
-moved=$(floor_change still2 rolled)
+hold_and_compare w 1 still2 rolled
+moved=$CHANGE
 [ "$moved" -gt $((FLOOR_PIXELS / 20)) ] || fail "holding W hardly moved the floor ($moved of $FLOOR_PIXELS pixels)"
 
-xdotool keydown a; sleep 1.5; xdotool keyup a
-sleep 0.3
-shot left
-turned=$(floor_change rolled left)
+hold_and_compare a 1.5 rolled left
+turned=$CHANGE
 [ "$turned" -gt $((FLOOR_PIXELS / 50)) ] || fail "holding A did not turn the view ($turned pixels)"
 
-xdotool keydown d; sleep 1.5; xdotool keyup d
-sleep 0.3
-shot right
-turned=$(floor_change left right)
+hold_and_compare d 1.5 left right
+turned=$CHANGE
 [ "$turned" -gt $((FLOOR_PIXELS / 50)) ] || fail "holding D did not turn the view ($turned pixels)"
 
 # The text: five printed lines of statistics, eight of help.
