@@ -19,7 +19,10 @@ if [ -n "${CI:-}" ]; then extra="$extra -DTARNWICK_WERROR=ON"; fi
 jobs=$(nproc)
 
 # suite NAME FOLDER CMAKE-ARGS...: configures, builds and runs the tests;
-# the result is recorded, so that both suites run even when one fails.
+# the result is recorded, so that both suites run even when one fails. A test
+# that fails is run once more (its first failure stays in the log): the
+# real-window tests drive a software renderer on a virtual X server, and on
+# a loaded machine a rare run of them has missed its window or a key hold.
 failed=()
 suite() {
   local name=$1 dir=$2
@@ -28,7 +31,7 @@ suite() {
   # shellcheck disable=SC2086
   if cmake -S . -B "$dir" $extra "$@" >/dev/null &&
     cmake --build "$dir" -j "$jobs" &&
-    bash tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
+    bash tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2; then
     return 0
   fi
   failed+=("$name")

@@ -83,9 +83,23 @@ wait_window() {
   for _ in $(seq 1200); do
     WIN=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1 || true)
     [ -n "$WIN" ] && break
+    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      local status=0
+      wait "$APP_PID" || status=$?
+      APP_PID=""
+      cat "$E2E_TMP/stderr" >&2 2>/dev/null || true
+      fail "the program ended with status $status before its window appeared"
+    fi
     sleep 0.05
   done
-  [ -n "$WIN" ] || fail "no visible window titled Tarnwick"
+  if [ -z "$WIN" ]; then
+    cat "$E2E_TMP/stderr" >&2 2>/dev/null || true
+    echo "windows on $DISPLAY:" >&2
+    xwininfo -root -tree 2>/dev/null | grep -E '^ +0x' | head -n 20 >&2 || true
+    [ -n "$APP_PID" ] && echo "program state: $(awk '{ print $3 }' "/proc/$APP_PID/stat" 2>/dev/null || echo gone)," \
+      "threads $(ls "/proc/$APP_PID/task" 2>/dev/null | wc -l), wchan $(cat "/proc/$APP_PID/wchan" 2>/dev/null)" >&2
+    fail "no visible window titled Tarnwick"
+  fi
 }
 
 start_other_window() {

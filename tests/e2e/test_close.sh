@@ -32,6 +32,7 @@ cases=(
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r wm keys <<<"$row"
+  echo "case: $row"
   if [ "$wm" = none ]; then start_display --no-wm; else start_display; fi
   start_app
   wait_window
