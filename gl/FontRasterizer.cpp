@@ -40,7 +40,7 @@
 //   tmExternalLeading = max(0, (lineGap - ((usWinAscent + usWinDescent)
 //                                 - (ascender - descender))) × e ÷ u)
 //                       with lineGap, ascender, descender from hhea
-// which is the rule the OpenType specification gives for Windows' external
+// which is the rule the OpenType font format documents for Windows' external
 // leading. A face without an OS/2 table uses the hhea values for both. GDI
 // also consults a VDMX table where a face carries one; the faces this system
 // meets (Liberation, DejaVu) do not, so it is not read.
