@@ -8,6 +8,8 @@
 #include "math/Vec3.h"
 #include "scene/FollowCamera.h"
 
+#include "math_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -15,27 +17,7 @@
 
 namespace {
 
-constexpr float kTol = 1e-5f;
-
-Mat4 multiply(const Mat4& a, const Mat4& b)
-{
-    Mat4 r;
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a.m[4 * k + row] * b.m[4 * c + k];
-            r.m[4 * c + row] = sum;
-        }
-    return r;
-}
-
-void expectVecNear(const Vec3& expected, const Vec3& actual, float tol = kTol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-}
+using namespace math_checks;
 
 // q and -q are the same rotation.
 void expectSameRotation(const Quat& expected, const Quat& actual, float tol = kTol)

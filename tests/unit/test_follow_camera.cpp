@@ -6,6 +6,8 @@
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 
+#include "math_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,20 +15,7 @@
 
 namespace {
 
-Vec3 transform(const Mat4& a, const Vec3& v)
-{
-    const float* m = a.m;
-    return Vec3(m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12],
-                m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
-                m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]);
-}
-
-void expectVecNear(const Vec3& expected, const Vec3& actual, float tol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-}
+using namespace math_checks;
 
 void expectRow3IsAffine(const Mat4& m)
 {
