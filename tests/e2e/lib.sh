@@ -3,6 +3,7 @@
 # run in parallel.
 #
 #   start_display [--no-wm] [WxH]   starts Xvfb (and openbox unless --no-wm)
+#   stop_display                    ends the program, openbox and Xvfb
 #   start_app [DIR]                 starts the binary in DIR (default: a copy
 #                                   of assets/), sets APP_PID
 #   wait_window                     waits for the window titled "Tarnwick",
@@ -35,6 +36,17 @@ trap e2e_cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# Ends the program, the window manager and the X server of this test, so that
+# the next case can start a display of its own.
+stop_display() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  APP_PID="" WM_PID="" XVFB_PID=""
+  rm -f "$E2E_TMP/display"
 }
 
 start_display() {

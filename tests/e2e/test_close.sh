@@ -3,15 +3,6 @@
 # manager takes that key itself. Each way ends the program with status 0.
 source "$(dirname "$0")/lib.sh"
 
-stop_display() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  APP_PID="" WM_PID="" XVFB_PID=""
-  rm -f "$E2E_TMP/display"
-}
-
 # Real key events through the X server. A frame polls the keys, and a
 # software renderer may take a good part of a second per frame, so the keys
 # stay down until the program has gone (or the limit passes), then come up.

@@ -4,15 +4,6 @@
 # manager that follows the desktop conventions and with none at all.
 source "$(dirname "$0")/lib.sh"
 
-stop_display() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  APP_PID="" WM_PID="" XVFB_PID=""
-  rm -f "$E2E_TMP/display"
-}
-
 # Alt+Enter as real key events, held until the client area is WANT (a
 # software renderer may take a good part of a second per frame, and the keys
 # are polled once a frame), then released; a pause lets a frame see Enter up,
