@@ -18,8 +18,8 @@
 
 #include "app/AppState.h"
 #include "gl/gl_font.h"
-#include "platform/ScriptedPlatform.h"
-#include "platform/test_gl_context.h"
+#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/x11/test_gl_context.h"
 #include "scene/Overlay.h"
 
 // The replaced global allocator below counts every allocation. GCC sees the

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gl/FontRasterizer.h"
+#include "platform/FontRasterizer.h"
 
 class ImageSurface;
 

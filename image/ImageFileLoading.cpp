@@ -1,9 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <turbojpeg.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,58 +5,10 @@
 #include <new>
 
 #include "image/ImageSurface.h"
+#include "platform/InputFile.h"
+#include "platform/PictureDecoder.h"
 
 namespace {
-
-// A file opened for reading; closed by the destructor on every path.
-class InputFile {
-public:
-    InputFile() = default;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() { close(); }
-
-    // Only regular files are read. O_NONBLOCK keeps a FIFO given in place
-    // of an image from blocking the open; it changes nothing for a regular
-    // file.
-    bool open(const char* fileName) {
-        fd_ = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return false;
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close();
-            return false;
-        }
-        size_ = static_cast<std::uint64_t>(info.st_size);
-        return true;
-    }
-
-    std::uint64_t size() const { return size_; }
-
-    // Reads up to `count` bytes at `offset`; returns how many arrived. A
-    // short count means end of file or a read error; callers treat both as
-    // missing data.
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) {
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
-
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-};
 
 // ---- TGA ----
 
@@ -129,36 +75,6 @@ bool describeTga(const std::uint8_t (&header)[TGA_HEADER_BYTES], std::uint64_t f
     return missingBytes <= layout.availableBytes || missingBytes <= TGA_MISSING_BYTES_ALLOWED;
 }
 
-// ---- Pictures ----
-
-// Larger picture files than this are not read into memory: the decoded image
-// could not fit the largest surface anyway.
-constexpr std::uint64_t MAX_PICTURE_FILE_BYTES = std::uint64_t{1} << 30;
-
-// A Huffman-coded JPEG (baseline or progressive) spends at least one bit on
-// every 8 x 8 block of its first component, so a complete one holds at most
-// 512 pixels per byte of file. An arithmetic-coded stream whose data is
-// missing is decoded as if it were all zeros, without a warning: a file of a
-// hundred bytes can then claim a picture of a gigabyte and load as a flat
-// grey image. Pictures above 2^22 pixels (2048 x 2048) must therefore be
-// backed by their file at that rate; smaller ones always decode.
-constexpr std::int64_t PICTURE_PIXELS_ALWAYS_DECODED = std::int64_t{1} << 22;
-constexpr std::int64_t MAX_PICTURE_PIXELS_PER_FILE_BYTE = 512;
-
-class JpegDecompressor {
-public:
-    JpegDecompressor() : handle_(tjInitDecompress()) {}
-    JpegDecompressor(const JpegDecompressor&) = delete;
-    JpegDecompressor& operator=(const JpegDecompressor&) = delete;
-    ~JpegDecompressor() {
-        if (handle_) tjDestroy(handle_);
-    }
-    tjhandle get() const { return handle_; }
-
-private:
-    tjhandle handle_;
-};
-
 }  // namespace
 
 bool ImageSurface::loadFile(const char* fileName) {
@@ -171,7 +87,7 @@ bool ImageSurface::loadFile(const char* fileName) {
 
 bool ImageSurface::loadTGA(const char* fileName) {
     if (!fileName) return false;
-    InputFile file;
+    platform::InputFile file;
     if (!file.open(fileName)) return false;
 
     // A short file leaves the missing header bytes 0; a depth of 0 refuses it.
@@ -205,46 +121,36 @@ bool ImageSurface::loadTGA(const char* fileName) {
     return true;
 }
 
+namespace {
+
+// The decoder writes straight into the bitmap selected into the surface's
+// context, top row first.
+class SurfaceTarget final : public platform::PictureTarget {
+public:
+    explicit SurfaceTarget(ImageSurface& surface) : surface_(surface) {}
+    SurfaceTarget(const SurfaceTarget&) = delete;
+    SurfaceTarget& operator=(const SurfaceTarget&) = delete;
+    ~SurfaceTarget() {
+        if (selected_) surface_.deselectFromContext();
+    }
+
+    std::uint8_t* beginPicture(std::int32_t width, std::int32_t height, std::int32_t& pitch) override {
+        if (selected_ || !surface_.create(width, height)) return nullptr;
+        surface_.selectIntoContext();
+        selected_ = true;
+        Bitmap* target = surface_.dc->selected();
+        pitch = target->pitch;
+        return target->bits.get();
+    }
+
+private:
+    ImageSurface& surface_;
+    bool selected_ = false;
+};
+
+}  // namespace
+
 bool ImageSurface::loadPicture(const char* fileName) {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::size_t dataBytes = 0;
-    {
-        InputFile file;
-        if (!file.open(fileName)) return false;
-        if (file.size() == 0 || file.size() > MAX_PICTURE_FILE_BYTES) return false;
-        const auto fileBytes = static_cast<std::size_t>(file.size());
-        data.reset(new (std::nothrow) std::uint8_t[fileBytes]);
-        if (!data) return false;
-        dataBytes = file.readAt(0, data.get(), fileBytes);
-    }
-    if (dataBytes == 0) return false;
-
-    JpegDecompressor decompressor;
-    if (!decompressor.get()) return false;
-    int pictureWidth = 0;
-    int pictureHeight = 0;
-    int subsampling = 0;
-    int colourspace = 0;
-    if (tjDecompressHeader3(decompressor.get(), data.get(), static_cast<unsigned long>(dataBytes), &pictureWidth,
-                            &pictureHeight, &subsampling, &colourspace) != 0) {
-        return false;
-    }
-    const std::int64_t picturePixels = std::int64_t{pictureWidth} * pictureHeight;
-    if (picturePixels > PICTURE_PIXELS_ALWAYS_DECODED &&
-        picturePixels / MAX_PICTURE_PIXELS_PER_FILE_BYTE > static_cast<std::int64_t>(dataBytes)) {
-        return false;
-    }
-    if (!create(pictureWidth, pictureHeight)) return false;
-
-    // The decoder draws into the bitmap selected into the surface's context,
-    // top row first; TJPF_BGRA gives exactly the surface's byte order with
-    // the fourth byte 255. A warning (a truncated or damaged stream) is a
-    // failure: the picture would otherwise come back partly grey.
-    selectIntoContext();
-    Bitmap* target = dc->selected();
-    const int result = tjDecompress2(decompressor.get(), data.get(), static_cast<unsigned long>(dataBytes),
-                                     target->bits.get(), target->width, target->pitch, target->height, TJPF_BGRA,
-                                     TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS);
-    deselectFromContext();
-    return result == 0;
+    SurfaceTarget target(*this);
+    return platform::decodePicture(fileName, target);
 }

@@ -14,8 +14,8 @@
 
 #include "app/AppState.h"
 #include "gl/gl_font.h"
-#include "platform/ScriptedPlatform.h"
-#include "platform/test_gl_context.h"
+#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/x11/test_gl_context.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "gl/ContextSetup.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
-#include "platform/ScriptedPlatform.h"
+#include "platform/scripted/ScriptedPlatform.h"
 
 using namespace platform;
 

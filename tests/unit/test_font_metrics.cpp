@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gl/gl_font.h"
-#include "platform/ScriptedPlatform.h"
+#include "platform/scripted/ScriptedPlatform.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/KeyboardState.h"
-#include "platform/ScriptedPlatform.h"
+#include "platform/scripted/ScriptedPlatform.h"
 
 namespace {
 

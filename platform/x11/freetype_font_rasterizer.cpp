@@ -1,4 +1,4 @@
-#include "gl/FontRasterizer.h"
+#include "platform/FontRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -55,19 +55,6 @@
 // pixel then folds back into grey, with the horizontal filter's extra blur;
 // grey rendering gives the same alpha ramp directly.
 
-std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
-{
-    if (c == 0) return -1;
-    const std::int64_t product = static_cast<std::int64_t>(a) * b;
-    const bool negative = (product < 0) != (c < 0);
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(product < 0 ? -product : product);
-    const std::uint64_t divisor = static_cast<std::uint64_t>(c < 0 ? -static_cast<std::int64_t>(c) : c);
-    const std::uint64_t quotient = (magnitude + divisor / 2) / divisor;
-    if (quotient > static_cast<std::uint64_t>(INT32_MAX)) return -1;
-    const auto result = static_cast<std::int32_t>(quotient);
-    return negative ? -result : result;
-}
-
 namespace {
 
 // Candidate faces for a description, best first: the match, then the sorted
@@ -93,11 +80,29 @@ bool readCandidate(FcPattern* pattern, Candidate& candidate)
 
 }  // namespace
 
-FontRasterizer::~FontRasterizer()
-{
-    if (face_) FT_Done_Face(face_);
-    if (library_) FT_Done_FreeType(library_);
-}
+struct FontRasterizer::Face {
+    Face() = default;
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    ~Face()
+    {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+
+    bool open(FontRasterizer& owner, const char* file, int index, bool embolden, const LogFont& logFont,
+              int defaultPixels);
+    bool loadGlyph(unsigned char ch, bool render) const;
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::int32_t loadFlags = 0;
+    bool embolden = false;
+};
+
+FontRasterizer::FontRasterizer() : face_(new Face) {}
+
+FontRasterizer::~FontRasterizer() = default;
 
 std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
 {
@@ -130,7 +135,7 @@ std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
         Candidate candidate;
         if (readCandidate(match, candidate))
-            opened = rasterizer->open(reinterpret_cast<const char*>(candidate.file), candidate.index,
+            opened = rasterizer->face_->open(*rasterizer, reinterpret_cast<const char*>(candidate.file), candidate.index,
                                       candidate.embolden, logFont, defaultPixels);
         FcPatternDestroy(match);
     }
@@ -141,7 +146,7 @@ std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
                 if (!prepared) continue;
                 Candidate candidate;
                 if (readCandidate(prepared, candidate))
-                    opened = rasterizer->open(reinterpret_cast<const char*>(candidate.file), candidate.index,
+                    opened = rasterizer->face_->open(*rasterizer, reinterpret_cast<const char*>(candidate.file), candidate.index,
                                               candidate.embolden, logFont, defaultPixels);
                 FcPatternDestroy(prepared);
             }
@@ -153,29 +158,29 @@ std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
     return rasterizer;
 }
 
-bool FontRasterizer::open(const char* file, int index, bool embolden, const LogFont& logFont,
-                          int defaultPixels)
+bool FontRasterizer::Face::open(FontRasterizer& owner, const char* file, int index, bool emboldenFace,
+                                const LogFont& logFont, int defaultPixels)
 {
-    if (!library_ && FT_Init_FreeType(&library_) != 0) {
-        library_ = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) {
+        library = nullptr;
         return false;
     }
-    FT_Face face = nullptr;
-    if (FT_New_Face(library_, file, index, &face) != 0) return false;
-    const bool usable = FT_IS_SCALABLE(face) && face->units_per_EM > 0 &&
-                        FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 && FT_Get_Char_Index(face, 'A') != 0;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(library, file, index, &opened) != 0) return false;
+    const bool usable = FT_IS_SCALABLE(opened) && opened->units_per_EM > 0 &&
+                        FT_Select_Charmap(opened, FT_ENCODING_UNICODE) == 0 && FT_Get_Char_Index(opened, 'A') != 0;
     if (!usable) {
-        FT_Done_Face(face);
+        FT_Done_Face(opened);
         return false;
     }
 
-    const std::int32_t unitsPerEm = face->units_per_EM;
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-    const std::int32_t hheaAscender = hhea ? hhea->Ascender : face->ascender;
-    const std::int32_t hheaDescender = hhea ? hhea->Descender : face->descender;
+    const std::int32_t unitsPerEm = opened->units_per_EM;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(opened, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(opened, FT_SFNT_HHEA));
+    const std::int32_t hheaAscender = hhea ? hhea->Ascender : opened->ascender;
+    const std::int32_t hheaDescender = hhea ? hhea->Descender : opened->descender;
     const std::int32_t lineGap =
-        hhea ? hhea->Line_Gap : std::max<std::int32_t>(0, face->height - (face->ascender - face->descender));
+        hhea ? hhea->Line_Gap : std::max<std::int32_t>(0, opened->height - (opened->ascender - opened->descender));
     std::int32_t winAscent = hheaAscender;
     std::int32_t winDescent = -hheaDescender;
     if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
@@ -183,7 +188,7 @@ bool FontRasterizer::open(const char* file, int index, bool embolden, const LogF
         winDescent = os2->usWinDescent;
     }
     if (winAscent + winDescent <= 0) {
-        FT_Done_Face(face);
+        FT_Done_Face(opened);
         return false;
     }
 
@@ -195,51 +200,51 @@ bool FontRasterizer::open(const char* file, int index, bool embolden, const LogF
     else
         em = defaultPixels;
     if (em <= 0) em = 16;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) {
-        FT_Done_Face(face);
+    if (FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(em)) != 0) {
+        FT_Done_Face(opened);
         return false;
     }
 
-    if (face_) FT_Done_Face(face_);
-    face_ = face;
-    emPixels_ = em;
-    embolden_ = embolden;
+    if (face) FT_Done_Face(face);
+    face = opened;
+    embolden = emboldenFace;
     // Outlines only: an embedded bitmap strike would bypass the antialiasing.
-    loadFlags_ = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+    loadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+    owner.emPixels_ = em;
 
-    metrics_.tmAscent = mulDiv(winAscent, em, unitsPerEm);
-    metrics_.tmDescent = mulDiv(winDescent, em, unitsPerEm);
-    metrics_.tmHeight = metrics_.tmAscent + metrics_.tmDescent;
-    metrics_.tmInternalLeading = metrics_.tmHeight - em;
+    owner.metrics_.tmAscent = mulDiv(winAscent, em, unitsPerEm);
+    owner.metrics_.tmDescent = mulDiv(winDescent, em, unitsPerEm);
+    owner.metrics_.tmHeight = owner.metrics_.tmAscent + owner.metrics_.tmDescent;
+    owner.metrics_.tmInternalLeading = owner.metrics_.tmHeight - em;
     const std::int32_t gap = lineGap - ((winAscent + winDescent) - (hheaAscender - hheaDescender));
-    metrics_.tmExternalLeading = std::max<std::int32_t>(0, mulDiv(gap, em, unitsPerEm));
+    owner.metrics_.tmExternalLeading = std::max<std::int32_t>(0, mulDiv(gap, em, unitsPerEm));
 
-    std::strncpy(fileName_, file, sizeof fileName_ - 1);
-    fileName_[sizeof fileName_ - 1] = '\0';
+    std::strncpy(owner.fileName_, file, sizeof owner.fileName_ - 1);
+    owner.fileName_[sizeof owner.fileName_ - 1] = '\0';
     return true;
 }
 
-bool FontRasterizer::loadGlyph(unsigned char ch, bool render) const
+bool FontRasterizer::Face::loadGlyph(unsigned char ch, bool render) const
 {
     // Codes 32 to 126 are the same in the ANSI code page and in Unicode.
-    const FT_UInt glyphIndex = FT_Get_Char_Index(face_, ch);
-    if (FT_Load_Glyph(face_, glyphIndex, loadFlags_) != 0) return false;
-    if (embolden_) FT_GlyphSlot_Embolden(face_->glyph);
-    if (render && face_->glyph->format != FT_GLYPH_FORMAT_BITMAP)
-        return FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    const FT_UInt glyphIndex = FT_Get_Char_Index(face, ch);
+    if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0) return false;
+    if (embolden) FT_GlyphSlot_Embolden(face->glyph);
+    if (render && face->glyph->format != FT_GLYPH_FORMAT_BITMAP)
+        return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
     return true;
 }
 
 std::int32_t FontRasterizer::charWidth(unsigned char ch) const
 {
-    if (!face_ || !loadGlyph(ch, false)) return 0;
-    return static_cast<std::int32_t>((face_->glyph->advance.x + 32) >> 6);
+    if (!face_->face || !face_->loadGlyph(ch, false)) return 0;
+    return static_cast<std::int32_t>((face_->face->glyph->advance.x + 32) >> 6);
 }
 
 void FontRasterizer::drawChar(DrawingContext& dc, int x, int y, unsigned char ch) const
 {
-    if (!face_ || !loadGlyph(ch, true)) return;
-    const FT_GlyphSlot slot = face_->glyph;
+    if (!face_->face || !face_->loadGlyph(ch, true)) return;
+    const FT_GlyphSlot slot = face_->face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return;
     const int left = x + slot->bitmap_left;

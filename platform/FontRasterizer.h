@@ -1,6 +1,8 @@
 #pragma once
-// The system font rasteriser: FreeType for the outlines and metrics,
-// fontconfig to find the file for a face name.
+// The system font rasteriser, one of the desktop's services behind the
+// platform seam: on Linux FreeType for the outlines and metrics and
+// fontconfig to find the file for a face name (platform/x11/); on Windows
+// GDI itself (platform/win32/).
 //
 // It answers the questions the bitmap font asks of a platform font, in the
 // terms GDI uses for them: a font is described by a LogFont (the layout of
@@ -14,8 +16,6 @@
 
 class DrawingContext;
 
-struct FT_LibraryRec_;
-struct FT_FaceRec_;
 
 constexpr std::int32_t FW_NORMAL = 400;
 constexpr std::int32_t FW_BOLD = 700;
@@ -50,8 +50,8 @@ struct LogFont {
     char lfFaceName[LF_FACESIZE] = {};
 };
 
-// Pixel metrics of a created font, derived as GDI derives them for a
-// TrueType face (see FontRasterizer.cpp).
+// Pixel metrics of a created font, as GDI gives them for a TrueType face
+// (on Linux derived the same way: see platform/x11/freetype_font_rasterizer.cpp).
 struct TextMetrics {
     std::int32_t tmHeight = 0;  // tmAscent + tmDescent
     std::int32_t tmAscent = 0;  // cell top to baseline
@@ -85,20 +85,19 @@ public:
     // cell at y and its origin at x (baseline at y + tmAscent).
     void drawChar(DrawingContext& dc, int x, int y, unsigned char ch) const;
 
-    // The file and face index fontconfig chose (for diagnostics and tests).
+    // The font file (or, where the desktop does not say, the face name)
+    // that was chosen, for diagnostics and tests.
     const char* fileName() const { return fileName_; }
     int emPixels() const { return emPixels_; }
 
-private:
-    FontRasterizer() = default;
-    bool open(const char* file, int index, bool embolden, const LogFont& logFont, int defaultPixels);
-    bool loadGlyph(unsigned char ch, bool render) const;
+    // The backend's own state of the opened face.
+    struct Face;
 
-    FT_LibraryRec_* library_ = nullptr;
-    FT_FaceRec_* face_ = nullptr;
+private:
+    FontRasterizer();
+
+    std::unique_ptr<Face> face_;
     TextMetrics metrics_;
-    std::int32_t loadFlags_ = 0;
     int emPixels_ = 0;
-    bool embolden_ = false;
     char fileName_[512] = {};
 };

@@ -1,4 +1,4 @@
-#include "platform/ScriptedPlatform.h"
+#include "platform/scripted/ScriptedPlatform.h"
 
 #include <algorithm>
 #include <cstring>
