@@ -1,20 +1,25 @@
 #pragma once
-// The one seam between Tarnwick and the outside world.
+// The one seam between Tarnwick and the desktop it runs on.
 //
 // Everything that touches the window system, input, timing or the GL binding
-// goes through the Platform interface below. It speaks the system's own terms
-// (windows with styles and rectangles, messages with WM_ codes, a key table
-// indexed by Windows virtual-key code, pixel formats, a high-resolution
-// counter), so the application code reads as the design describes it.
+// goes through the Platform interface below. It speaks the terms of the
+// Windows desktop the program was first written for (windows with styles and
+// rectangles, messages with WM_ codes, a key table indexed by virtual-key
+// code, pixel formats, a high-resolution counter), so the application code is
+// the same on every desktop and each backend translates to its own.
 //
-// Two backends implement it:
-//   - SdlPlatform (platform/sdl_*.cpp): SDL2's video subsystem plus GLX;
-//   - ScriptedPlatform (platform/scripted_platform.cpp): keeps real window
-//     state, queues messages from a script, runs a manual clock, fails the
-//     calls a test names and records every call made.
+// Each backend lives in one folder:
+//   - platform/x11/: SdlPlatform, SDL2's video subsystem plus GLX, with
+//     FreeType for the font and libjpeg-turbo for pictures;
+//   - platform/win32/: the Win32 window, WGL, GDI and OLE calls themselves;
+//   - platform/scripted/: ScriptedPlatform, which keeps real window state,
+//     queues messages from a script, runs a manual clock, fails the calls a
+//     test names and records every call made.
+// The headers in platform/ itself (this one, FontRasterizer.h,
+// PictureDecoder.h, InputFile.h) are shared by all of them.
 //
-// No SDL, X11 or GLX header is included by this file or by anything outside
-// platform/.
+// No desktop header (SDL, X11, GLX, windows.h) is included by this file or
+// by anything outside platform/.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup-deps.sh
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the program: the tests and benchmarks are built by tools/test.sh.
+cmake --build build -j "$(nproc)" --target tarnwick
 cd assets
 exec ../build/tarnwick

@@ -19,10 +19,8 @@ if [ -n "${CI:-}" ]; then extra="$extra -DTARNWICK_WERROR=ON"; fi
 jobs=$(nproc)
 
 # suite NAME FOLDER CMAKE-ARGS...: configures, builds and runs the tests;
-# the result is recorded, so that both suites run even when one fails. A test
-# that fails is run once more (its first failure stays in the log): the
-# real-window tests drive a software renderer on a virtual X server, and on
-# a loaded machine a rare run of them has missed its window or a key hold.
+# the result is recorded, so that both suites run even when one fails. A
+# failing test is not run again: every failure is a finding.
 failed=()
 suite() {
   local name=$1 dir=$2
@@ -31,7 +29,7 @@ suite() {
   # shellcheck disable=SC2086
   if cmake -S . -B "$dir" $extra "$@" >/dev/null &&
     cmake --build "$dir" -j "$jobs" &&
-    bash tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2; then
+    bash tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
     return 0
   fi
   failed+=("$name")
