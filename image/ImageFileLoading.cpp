@@ -123,6 +123,9 @@ bool ImageSurface::loadTGA(const char* fileName) {
 
 namespace {
 
+// The largest side a picture is kept at: larger ones are handed over reduced.
+constexpr std::int32_t kMaxPictureSide = 8192;
+
 // The decoder writes straight into the bitmap selected into the surface's
 // context, top row first.
 class SurfaceTarget final : public platform::PictureTarget {
@@ -152,5 +155,5 @@ private:
 
 bool ImageSurface::loadPicture(const char* fileName) {
     SurfaceTarget target(*this);
-    return platform::decodePicture(fileName, target);
+    return platform::decodePicture(fileName, kMaxPictureSide, target);
 }

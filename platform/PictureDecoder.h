@@ -19,9 +19,11 @@ protected:
     ~PictureTarget() = default;
 };
 
-// Decodes the picture file into the target. False when the file cannot be
-// read, is not a picture the decoder knows, or is damaged; the target's
-// buffer may then have been asked for and partly written.
-bool decodePicture(const char* fileName, PictureTarget& target);
+// Decodes the picture file into the target. A picture wider or taller than
+// `maxSide` is handed over reduced, keeping its proportions, to the largest
+// size the decoder can make that fits. False when the file cannot be read, is
+// not a picture the decoder knows, or is damaged; the target's buffer may
+// then have been asked for and partly written.
+bool decodePicture(const char* fileName, std::int32_t maxSide, PictureTarget& target);
 
 }  // namespace platform

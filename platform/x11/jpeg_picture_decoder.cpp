@@ -44,7 +44,7 @@ private:
 
 namespace platform {
 
-bool decodePicture(const char* fileName, PictureTarget& target) {
+bool decodePicture(const char* fileName, std::int32_t /*maxSide*/, PictureTarget& target) {
     std::unique_ptr<std::uint8_t[]> data;
     std::size_t dataBytes = 0;
     {
