@@ -1,0 +1,39 @@
+# The Windows build: the shared code with the Win32 backend (platform/win32/)
+# over system DLLs only. Included by the top-level CMakeLists.txt on WIN32.
+
+file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
+  app/*.cpp math/*.cpp scene/*.cpp image/*.cpp gl/*.cpp platform/*.cpp platform/scripted/*.cpp)
+list(REMOVE_ITEM CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
+list(REMOVE_ITEM WIN32_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/win_main.cpp)
+
+# The GL headers include <windows.h> unless these are defined, and its WM_,
+# VK_, WS_ and PFD_ macros would replace the seam's constants of the same
+# names. Code outside platform/win32/ gets the GL declarations without it.
+add_library(tarnwick_gl_headers INTERFACE)
+target_compile_definitions(tarnwick_gl_headers INTERFACE
+  "WINGDIAPI=__declspec(dllimport)" APIENTRY=__stdcall CALLBACK=__stdcall)
+
+# The backend is compiled on its own, with <windows.h> as it is.
+add_library(tarnwick_win32 OBJECT ${WIN32_SOURCES})
+target_include_directories(tarnwick_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(tarnwick_win32 PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_library(tarnwick_core STATIC ${CORE_SOURCES} $<TARGET_OBJECTS:tarnwick_win32>)
+target_include_directories(tarnwick_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(tarnwick_core PRIVATE tarnwick_gl_headers)
+target_link_libraries(tarnwick_core PUBLIC glu32 opengl32 ole32 oleaut32 uuid gdi32 user32)
+
+# A GUI-subsystem program with its icon, version information and manifest.
+add_executable(tarnwick WIN32 platform/win32/win_main.cpp platform/win32/resources/tarnwick.rc)
+target_compile_definitions(tarnwick PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(tarnwick PRIVATE tarnwick_core)
+set_target_properties(tarnwick PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+if(TARNWICK_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()
+if(TARNWICK_BENCH)
+  add_subdirectory(bench)
+endif()

@@ -1,0 +1,28 @@
+// Process entry on Windows: connects the Win32 backend and runs the program
+// with the show command the program was started with.
+
+#include "app/Application.h"
+#include "platform/win32/Win32Platform.h"
+#include "platform/win32/win32_api.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
+    (void)instance;
+    (void)previousInstance;
+    (void)commandLine;  // the program takes no command line
+
+    platform::Platform* backend = platform::createWin32Platform();
+    platform::install(backend);
+
+    const char* reason = nullptr;
+    if (!backend->initialize(&reason)) {
+        MessageBoxA(nullptr, reason != nullptr ? reason : "No desktop is reachable.", "Error", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    backend->setInterruptHandler(requestClose);
+
+    const int exitCode = runApplication(showCommand);
+
+    // The backend stays for the global objects' destructors, as on Linux.
+    backend->shutdown();
+    return exitCode;
+}

@@ -1,0 +1,56 @@
+# The Windows tests, cross-built and run through CMAKE_CROSSCOMPILING_EMULATOR
+# (Wine). Included by tests/CMakeLists.txt on WIN32. tools/test-windows.sh
+# runs them with a Wine prefix of their own on a virtual display.
+
+# GoogleTest from Debian's source package (libgtest-dev), built for Windows.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(TARNWICK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source folder")
+add_subdirectory(${TARNWICK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# One test per executable: each Wine process costs a start of its own, so the
+# cases of a file run in one.
+function(tarnwick_windows_test src label)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src} ${ARGN})
+  target_link_libraries(${name} PRIVATE tarnwick_core GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE TARNWICK_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
+  add_test(NAME ${label}_${name} COMMAND ${name})
+  set_tests_properties(${label}_${name} PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()
+
+# Unit tests that hold on any desktop (scripted platform). Those left out
+# test the POSIX file and picture paths of the Linux build.
+file(GLOB UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
+set(LINUX_ONLY_UNIT_TESTS test_image_loading)
+foreach(src ${UNIT_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  if(name IN_LIST LINUX_ONLY_UNIT_TESTS)
+    continue()
+  endif()
+  tarnwick_windows_test(${src} unit)
+  target_link_libraries(${name} PRIVATE tarnwick_gl_headers)
+endforeach()
+
+# The Win32 backend's own behaviour and the GDI and OLE paths: real windows,
+# so one at a time, each wanting the focus for its own.
+file(GLOB WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/test_*.cpp)
+file(GLOB WIN32_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/helpers/*.cpp)
+foreach(src ${WIN32_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  tarnwick_windows_test(${src} win32 ${WIN32_TEST_HELPERS})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(win32_${name} PROPERTIES RUN_SERIAL TRUE)
+endforeach()
+
+# End-to-end: tarnwick.exe under Wine in a real window on a virtual X server
+# with openbox, driven by xdotool.
+file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e-windows/test_*.sh)
+foreach(src ${E2E_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  add_test(NAME e2e_windows_${name} COMMAND bash ${src})
+  set_tests_properties(e2e_windows_${name} PROPERTIES
+    LABELS e2e TIMEOUT 600 PROCESSORS 2
+    ENVIRONMENT "TARNWICK_EXE=$<TARGET_FILE:tarnwick>;TARNWICK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARNWICK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()
