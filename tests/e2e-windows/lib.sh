@@ -1,0 +1,100 @@
+# Shared helpers for the Windows end-to-end tests: tarnwick.exe under Wine on
+# a virtual X server of its own with openbox. The Linux helpers
+# (tests/e2e/lib.sh) do the display, the folder of textures, the window
+# search and the exit status; this file adds a Wine prefix per display and
+# reads what Wine shows.
+#
+#   start_wine                  a fresh Wine prefix and a persistent wineserver
+#                               for this test's display
+#   wait_active                 waits until WIN has the focus
+#   client_geometry             "X Y W H" of WIN's client area
+#   hold KEY... SECONDS         holds the keys (in order) for SECONDS
+#   overlay_text SHOT           the overlay's text in the client shot, read by OCR
+#   shot NAME                   the client area as $E2E_TMP/NAME.png
+
+: "${TARNWICK_EXE:?TARNWICK_EXE must name tarnwick.exe}"
+export TARNWICK_BIN="${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/run-exe.sh"
+source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
+
+windows_cleanup() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  e2e_cleanup
+}
+trap windows_cleanup EXIT
+
+for tool in wine wineserver xdotool wmctrl import tesseract; do
+  command -v "$tool" >/dev/null || fail "$tool is needed (tools/build-windows.sh installs it)"
+done
+
+# A prefix is tied to the display its desktop first ran on, so each test's
+# display gets its own. Without a persistent wineserver every Wine process
+# would start and stop one of its own, holding ctest's output for seconds.
+start_wine() {
+  export WINEPREFIX="$E2E_TMP/wine" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  wineserver -p || fail "wineserver did not start"
+  wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a Wine prefix"
+}
+
+# Without the focus Wine hands the keys to the window under the pointer only.
+wait_active() {
+  local active=""
+  for _ in $(seq 200); do
+    active=$(xdotool getwindowfocus 2>/dev/null || true)
+    [ "$active" = "$WIN" ] && return 0
+    xdotool windowactivate "$WIN" >/dev/null 2>&1 || true
+    sleep 0.05
+  done
+  fail "the window never got the focus (focus: ${active:-none})"
+}
+
+# Wine draws the frame's client edge itself, inside its X window; OpenGL
+# draws into a child window that is exactly the client area.
+client_geometry() {
+  xwininfo -id "$WIN" -children 2>/dev/null |
+    awk '/^ +0x[0-9a-f]+ .*[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$/ {
+           n = split($NF, abs, "+"); split($(NF - 1), rel, /[x+]/)
+           print abs[2], abs[3], rel[1], rel[2]; exit }'
+}
+
+# Holds the keys, pressed in order, for the given seconds, then lets them go
+# in reverse order: longer than one of the program's frames, since it polls
+# the keyboard once a frame.
+hold() {
+  local seconds="${*: -1}" keys=("${@:1:$#-1}") k
+  for k in "${keys[@]}"; do xdotool keydown "$k"; sleep 0.05; done
+  sleep "$seconds"
+  for ((k = ${#keys[@]} - 1; k >= 0; k--)); do xdotool keyup "${keys[$k]}"; sleep 0.05; done
+}
+
+shot() {
+  kill -0 "$APP_PID" 2>/dev/null || { cat "$E2E_TMP/stderr" >&2; fail "the program ended before shot $1"; }
+  local x y w h
+  read -r x y w h < <(client_geometry)
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$E2E_TMP/$1.png"
+}
+
+# The overlay's yellow text as black on white, enlarged, read line by line.
+overlay_text() {
+  convert "$E2E_TMP/$1.png" -crop 480x180+0+0 +repage \
+    -fx '(r>0.8 && g>0.8 && b<0.35) ? 0 : 1' -colorspace gray -scale 300% \
+    -bordercolor white -border 20 "$E2E_TMP/$1-text.png"
+  tesseract "$E2E_TMP/$1-text.png" - --psm 6 2>/dev/null | sed '/^[[:space:]]*$/d'
+}
+
+# Waits until the overlay's text has a line matching the pattern; prints
+# the last reading.
+wait_text() {  # wait_text PATTERN LABEL
+  local text=""
+  for i in $(seq 40); do
+    shot "text$i"
+    text=$(overlay_text "text$i")
+    grep -qE "$1" <<<"$text" && return 0
+    sleep 0.25
+  done
+  printf '%s\n' "$text" >&2
+  fail "$2: the overlay never showed /$1/"
+}

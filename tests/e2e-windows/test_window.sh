@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# tarnwick.exe under Wine as a user meets it: the window "Tarnwick" with its
+# 960 x 540 client area centred on the 1920 x 1080 screen; the statistics
+# (multisampling 4x and anisotropic filtering 16x, as Wine's OpenGL on the
+# software renderer offers them, vertical sync disabled); V enables vertical
+# sync (Wine's WGL has swap control); H shows the help and hides it again;
+# Alt+Enter covers the screen and comes back; Escape ends with status 0.
+set -euo pipefail
+source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+
+start_display 1920x1080
+start_wine
+start_app
+wait_window
+[ "$(xdotool getwindowname "$WIN")" = "Tarnwick" ] || fail "window title is '$(xdotool getwindowname "$WIN")'"
+wait_active
+
+expect_geometry() {  # expect_geometry "X Y W H" LABEL
+  local seen=""
+  for _ in $(seq 200); do
+    seen=$(client_geometry)
+    [ "$seen" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$2: client area '$seen', expected '$1'"
+}
+expect_geometry "480 270 960 540" "at start"
+
+wait_text '^Vertical sync: disabled$' "at start"
+shot stats
+stats=$(overlay_text stats)
+grep -qx 'Multisample anti-aliasing: 4x' <<<"$stats" || { echo "$stats" >&2; fail "no 4x multisampling line"; }
+grep -qx 'Anisotropic filtering: 16x' <<<"$stats" || { echo "$stats" >&2; fail "no 16x anisotropy line"; }
+grep -qE '^FPS: [0-9]+$' <<<"$stats" || { echo "$stats" >&2; fail "no frame-rate line"; }
+grep -qx 'Press H to display help' <<<"$stats" || { echo "$stats" >&2; fail "no hint of the help"; }
+
+hold v 0.4
+wait_text '^Vertical sync: enabled$' "after V"
+
+hold h 0.4
+wait_text 'to hide help$' "after H"
+shot help
+help=$(overlay_text help)
+grep -q 'full screen' <<<"$help" || { echo "$help" >&2; fail "the help lacks the full-screen line"; }
+grep -q 'Multisample' <<<"$help" && fail "the help still shows the statistics"
+hold h 0.4
+wait_text '^Multisample anti-aliasing: 4x$' "after the second H"
+
+# Alt+Enter: held until the switch is seen (a frame may take a while on the
+# software renderer), then let go so that the next one is a fresh press.
+alt_enter_until() {  # alt_enter_until "X Y W H" LABEL
+  local seen=""
+  xdotool keydown alt; sleep 0.1
+  xdotool keydown Return
+  for _ in $(seq 300); do
+    seen=$(client_geometry)
+    [ "$seen" = "$1" ] && break
+    sleep 0.05
+  done
+  xdotool keyup Return; sleep 0.05
+  xdotool keyup alt
+  [ "$seen" = "$1" ] || fail "$2: client area '$seen', expected '$1'"
+}
+alt_enter_until "0 0 1920 1080" "full screen"
+# A frame after the switch: the whole screen is the scene.
+shot full
+colours=$(convert "$E2E_TMP/full.png" -format %k info:)
+[ "$colours" -gt 200 ] || fail "full screen shows only $colours colours"
+wait_active
+alt_enter_until "480 270 960 540" "back to the window"
+wait_active
+
+hold Escape 0.4
+wait_app_exit 20
+[ "$APP_STATUS" = 0 ] || fail "Escape: exit status $APP_STATUS"
+echo "PASS"
