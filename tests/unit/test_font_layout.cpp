@@ -197,8 +197,15 @@ TEST_F(TextLayout, CodeOutsideTheGlyphRangeIsAProgrammingError)
     font.end();
     EXPECT_TRUE(batches.empty());
 #else
-    EXPECT_DEATH(font.drawChar(1, 1, CHAR_LAST + 1), "gl_font.*ch >= CHAR_FIRST && ch <= CHAR_LAST");
-    EXPECT_DEATH(font.drawChar(1, 1, CHAR_FIRST - 1), "gl_font.*ch >= CHAR_FIRST && ch <= CHAR_LAST");
+    // The C run-time's report names the file and the condition: glibc's the
+    // file first, the Windows run-time's the condition first.
+#ifdef _WIN32
+    const char* const report = "ch >= CHAR_FIRST && ch <= CHAR_LAST.*gl_font";
+#else
+    const char* const report = "gl_font.*ch >= CHAR_FIRST && ch <= CHAR_LAST";
+#endif
+    EXPECT_DEATH(font.drawChar(1, 1, CHAR_LAST + 1), report);
+    EXPECT_DEATH(font.drawChar(1, 1, CHAR_FIRST - 1), report);
     font.end();
 #endif
 }
