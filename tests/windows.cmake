@@ -35,12 +35,19 @@ endforeach()
 
 # The Win32 backend's own behaviour and the GDI and OLE paths: real windows,
 # so one at a time, each wanting the focus for its own.
-file(GLOB WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/test_*.cpp)
+# The helpers speak to the desktop past the seam, so they are built with
+# <windows.h> and apart from the tests, which include only the seam.
 file(GLOB WIN32_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/helpers/*.cpp)
+add_library(win32_test_helpers STATIC ${WIN32_TEST_HELPERS})
+target_include_directories(win32_test_helpers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+file(GLOB WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/test_*.cpp)
 foreach(src ${WIN32_TESTS})
   get_filename_component(name ${src} NAME_WE)
-  tarnwick_windows_test(${src} win32 ${WIN32_TEST_HELPERS})
+  tarnwick_windows_test(${src} win32)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(name MATCHES "^test_win32_")
+    target_link_libraries(${name} PRIVATE win32_test_helpers tarnwick_gl_headers)
+  endif()
   set_tests_properties(win32_${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
 

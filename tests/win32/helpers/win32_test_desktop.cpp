@@ -1,0 +1,77 @@
+#include "win32/helpers/win32_test_desktop.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace win32test {
+
+namespace {
+HWND hwnd(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
+}  // namespace
+
+bool bringToFront(std::uintptr_t window) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (GetForegroundWindow() == hwnd(window)) return true;
+        SetForegroundWindow(hwnd(window));
+        // The answer comes back as messages: take them, then look again.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return GetForegroundWindow() == hwnd(window);
+}
+
+void sendKey(int vk, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(vk);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(static_cast<UINT>(vk), MAPVK_VK_TO_VSC));
+    switch (vk) {
+    case VK_RMENU:
+    case VK_RCONTROL:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY; break;
+    default: break;
+    }
+    if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+}
+
+bool classRegistered(const char* className) {
+    WNDCLASSEXA description{};
+    description.cbSize = sizeof description;
+    return GetClassInfoExA(GetModuleHandleA(nullptr), className, &description) != 0;
+}
+
+bool windowOfClassExists(const char* className) { return FindWindowA(className, nullptr) != nullptr; }
+
+bool isMinimized(std::uintptr_t window) { return IsIconic(hwnd(window)) != 0; }
+
+ScreenRect clientOnScreen(std::uintptr_t window) {
+    RECT client{};
+    GetClientRect(hwnd(window), &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd(window), &origin);
+    return ScreenRect{origin.x, origin.y, client.right - client.left, client.bottom - client.top};
+}
+
+}  // namespace win32test
+
+namespace win32test {
+
+bool waitForMessages(int milliseconds) {
+    return MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) ==
+           WAIT_OBJECT_0;
+}
+
+}  // namespace win32test
