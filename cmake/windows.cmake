@@ -34,6 +34,5 @@ if(TARNWICK_TESTS)
   enable_testing()
   add_subdirectory(tests)
 endif()
-if(TARNWICK_BENCH)
-  add_subdirectory(bench)
-endif()
+# The benchmarks measure the Linux program (glibc's allocator hooks, the SDL
+# backend, valgrind's markers): not built here.

@@ -4,7 +4,7 @@
 #   bash tools/build-windows.sh          builds build-windows/tarnwick.exe
 #   bash tools/build-windows.sh --test   also runs the Windows tests under Wine
 #   TARNWICK_WINDOWS_BUILD_DIR   build folder (default: build-windows)
-#   TARNWICK_CMAKE_ARGS          extra arguments for cmake's configure step
+#   TARNWICK_WINDOWS_CMAKE_ARGS  extra arguments for cmake's configure step
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +13,9 @@ PACKAGES=(
   # Wine and what it loads for windows and OpenGL on X.
   wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxi6 libxcomposite1 libxinerama1 libxcursor1 libxrender1
   fonts-liberation2
-  # The tests' virtual display, window manager and key events.
-  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
+  # The tests' virtual display, window manager, key events, screenshots and
+  # the reading of the text they show.
+  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,7 +31,7 @@ if [ "${#missing[@]}" -ne 0 ]; then
 fi
 
 build="${TARNWICK_WINDOWS_BUILD_DIR:-build-windows}"
-extra="${TARNWICK_CMAKE_ARGS:-}"
+extra="${TARNWICK_WINDOWS_CMAKE_ARGS:-}"
 if [ -n "${CI:-}" ]; then extra="$extra -DTARNWICK_WERROR=ON"; fi
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $extra >/dev/null

@@ -3,10 +3,14 @@
 # (under a virtual X server with a window manager when there is no display):
 # once as users build it, and once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a second build folder. Both runs must pass.
+# A third suite cross-builds the Windows program and runs its tests under Wine
+# (tools/build-windows.sh --test).
 #   TARNWICK_BUILD_DIR      build folder (default: build)
 #   TARNWICK_SAN_BUILD_DIR  sanitizer build folder (default: build-san)
 #   TARNWICK_CMAKE_ARGS     extra arguments for cmake's configure step
 #   TARNWICK_SKIP_SANITIZE  set to 1 to run only the first build's suite
+#   TARNWICK_WINDOWS_BUILD_DIR  Windows build folder (default: build-windows)
+#   TARNWICK_SKIP_WINDOWS   set to 1 to leave out the Windows suite
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,6 +50,11 @@ if [ "${TARNWICK_SKIP_SANITIZE:-0}" != 1 ]; then
   export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0"
   # The benchmarks measure the optimised build; they are not built here.
   suite "sanitizer build" "$san_build" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
+fi
+
+if [ "${TARNWICK_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== windows build: ${TARNWICK_WINDOWS_BUILD_DIR:-build-windows}"
+  bash tools/build-windows.sh --test || failed+=("windows build")
 fi
 
 if [ "${#failed[@]}" -ne 0 ]; then
