@@ -189,9 +189,26 @@ Bytes gifFile() {
             ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
 }
 
+Bytes cutWithEndMarker(const Bytes& jpeg, std::size_t keep) {
+    Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(keep));
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    return cut;
+}
+
+Bytes restartsJpeg() { return Bytes(std::begin(reference::RESTARTS_JPEG), std::end(reference::RESTARTS_JPEG)); }
+
+// The offset of the first marker of a kind.
+std::size_t findMarker(const Bytes& jpeg, std::uint8_t marker) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return i;
+    return jpeg.size();
+}
+
 TEST_F(OlePicture, DamagedAndForeignFilesAreRefused) {
     const Bytes& jpeg = ballJpeg();
     ASSERT_GT(jpeg.size(), 1000u);
+    const Bytes restarts = restartsJpeg();
     Bytes zeroWidth = jpeg;
     for (std::size_t i = 2; i + 9 < zeroWidth.size(); ++i) {
         if (zeroWidth[i] == 0xFF && zeroWidth[i + 1] == 0xC0) {
@@ -211,6 +228,12 @@ TEST_F(OlePicture, DamagedAndForeignFilesAreRefused) {
         {"zero-width frame", zeroWidth},
         {"truncated to half", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))},
         {"cut before the end marker", Bytes(jpeg.begin(), jpeg.end() - 40)},
+        // The decoder would take the early end marker for the end of the
+        // data and show the rest as zeros.
+        {"cut, with an end marker", cutWithEndMarker(jpeg, jpeg.size() * 2 / 3)},
+        {"the last bytes of data cut, with an end marker", cutWithEndMarker(jpeg, jpeg.size() - 12)},
+        {"a frame and no scan", cutWithEndMarker(jpeg, findMarker(jpeg, 0xDA))},
+        {"restart markers, cut with an end marker", cutWithEndMarker(restarts, restarts.size() / 2)},
         {"a Windows bitmap", bitmapFile()},
         {"a GIF", gifFile()},
     };
@@ -242,14 +265,22 @@ TEST_F(OlePicture, OnlyRegularFilesAreRead) {
 }
 
 // What does load: a name outside ASCII (UTF-8, as every name the program
-// is given), a picture followed by padding, a TGA read at its offsets.
+// is given), a picture followed by padding, one whose data is complete but
+// whose end marker is missing, one with stray bytes between two segments,
+// one with restart markers; a TGA read at its offsets.
 TEST_F(OlePicture, UnusualButSoundFilesLoad) {
     const Bytes& jpeg = ballJpeg();
     Bytes padded = jpeg;
     padded.resize(jpeg.size() + (1u << 20), 0);
+    const Bytes noEndMarker(jpeg.begin(), jpeg.end() - 2);
+    Bytes strayBytes = jpeg;
+    const std::size_t tables = findMarker(jpeg, 0xC4);
+    ASSERT_LT(tables, jpeg.size());
+    strayBytes.insert(strayBytes.begin() + static_cast<std::ptrdiff_t>(tables), 16, 0x5A);
     const Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x00,  // bottom row first
                        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    for (const std::string& path : {write(u8"Kugel-\u00DF-\u6F22.jpg", jpeg), write("padded.jpg", padded)}) {
+    for (const std::string& path : {write(u8"Kugel-\u00DF-\u6F22.jpg", jpeg), write("padded.jpg", padded),
+                                    write("no-end-marker.jpg", noEndMarker), write("stray-bytes.jpg", strayBytes)}) {
         SCOPED_TRACE(path);
         ImageSurface surface;
         ASSERT_TRUE(surface.loadFile(path.c_str()));
@@ -257,6 +288,9 @@ TEST_F(OlePicture, UnusualButSoundFilesLoad) {
                   reference::ASSETS[0].bgraFnv1a);
     }
     ImageSurface surface;
+    ASSERT_TRUE(surface.loadFile(write("restarts.jpg", restartsJpeg()).c_str()));
+    EXPECT_EQ(surface.width, 40);
+    EXPECT_EQ(surface.height, 24);
     ASSERT_TRUE(surface.loadFile(write(u8"\u00E9cran.tga", tga).c_str()));
     const std::uint8_t* top = surface.pixels;
     EXPECT_EQ(Bytes(top, top + 8), (Bytes{7, 8, 9, 255, 10, 11, 12, 255}));

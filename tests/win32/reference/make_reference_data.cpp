@@ -1,17 +1,21 @@
 // Prints the Linux program's results that the Windows tests compare against:
 // the FreeType rasteriser's metrics, widths and ink boxes for the atlas font,
-// the libjpeg-turbo decoding of the three assets, and a small odd-sized JPEG
-// with its decoding. Built and run on Linux only, by hand, from the source
+// the libjpeg-turbo decoding of the three assets, a small odd-sized JPEG with
+// its decoding, and a small JPEG with restart markers. Built and run on Linux only, by hand, from the source
 // folder:
 //   g++ -std=c++17 -O2 -I. tests/win32/reference/make_reference_data.cpp
 //       platform/x11/freetype_font_rasterizer.cpp platform/FontRasterizer.cpp image/DrawingContext.cpp
-//       $(pkg-config --cflags --libs freetype2 fontconfig libturbojpeg) -o /tmp/make_reference_data
+//       $(pkg-config --cflags --libs freetype2 fontconfig libturbojpeg libjpeg) -o /tmp/make_reference_data
 //   /tmp/make_reference_data assets > tests/win32/reference_data.h
 
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 #include <turbojpeg.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,6 +105,13 @@ void printAssets(const std::string& dir) {
     }
 }
 
+void printBytes(const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::printf("const std::uint8_t %s[%zu] = {", name, bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        std::printf("%s%s0x%02x", i ? "," : "", i % 16 ? " " : "\n    ", bytes[i]);
+    std::printf("};\n");
+}
+
 // 45 x 27, four flat quadrants (red, green / blue, yellow), 4:4:4 like the assets.
 void printQuadrants() {
     std::printf("// A 45 x 27 JPEG, 4:4:4, of four flat quadrants: red (220, 30, 30) and green\n"
@@ -124,9 +135,47 @@ void printQuadrants() {
     decodeBgra(jpeg, w, h, bgra);
     std::printf("constexpr std::uint64_t QUADRANTS_FNV = 0x%016llxull;\n",
                 static_cast<unsigned long long>(fnv1a(bgra.data(), bgra.size())));
-    std::printf("const std::uint8_t QUADRANTS_JPEG[%zu] = {", jpeg.size());
-    for (std::size_t i = 0; i < jpeg.size(); ++i) std::printf("%s%s0x%02x", i ? "," : "", i % 16 ? " " : "\n    ", jpeg[i]);
-    std::printf("};\n");
+    printBytes("QUADRANTS_JPEG", jpeg);
+}
+
+// 40 x 24, 4:2:0, a restart marker after every MCU (16 x 16), written with
+// libjpeg itself since TurboJPEG sets no restart interval.
+void printRestartPicture() {
+    const int width = 40, height = 24;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = 2;
+    info.comp_info[0].v_samp_factor = 2;
+    info.restart_interval = 1;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(width * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x * 6);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 10);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(((x / 8 + y / 8) & 1) * 200);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> jpeg(out, out + size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    std::printf("\n// A 40 x 24 JPEG, 4:2:0, with a restart marker after every 16 x 16 MCU.\n");
+    printBytes("RESTARTS_JPEG", jpeg);
 }
 
 }  // namespace
@@ -149,5 +198,6 @@ int main(int argc, char** argv) {
     printAssets(argc > 1 ? argv[1] : "assets");
     std::printf("};\n");
     printQuadrants();
+    printRestartPicture();
     std::printf("\n}  // namespace reference\n");
 }
