@@ -247,14 +247,14 @@ TEST_F(OlePicture, DamagedAndForeignFilesAreRefused) {
 // Only regular files are read, and opening never waits: a named pipe with a
 // server waiting for its client would block the first read for ever.
 TEST_F(OlePicture, OnlyRegularFilesAreRead) {
-    const std::wstring pipeName = L"\\\\.\\pipe\\tarnwick-test-picture";
-    const HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+    const std::string pipeName = "\\\\.\\pipe\\tarnwick-test-picture-" + std::to_string(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
                                            4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const fs::path folder = dir_ / "folder.jpg";
     fs::create_directory(folder);
     for (const std::string& path : {(dir_ / "missing.jpg").u8string(), folder.u8string(), std::string("NUL"),
-                                    std::string("\\\\.\\pipe\\tarnwick-test-picture"), std::string()}) {
+                                    pipeName, std::string()}) {
         SCOPED_TRACE(path);
         platform::InputFile file;
         EXPECT_FALSE(file.open(path.c_str()));
