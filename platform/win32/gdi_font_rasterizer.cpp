@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 // How the font is chosen and measured
@@ -103,7 +102,7 @@ FontRasterizer::~FontRasterizer() = default;
 
 std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
 {
-    std::unique_ptr<FontRasterizer> rasterizer(new (std::nothrow) FontRasterizer);
+    std::unique_ptr<FontRasterizer> rasterizer(new FontRasterizer);
     if (!rasterizer || !rasterizer->face_->open(*rasterizer, logFont)) return nullptr;
     return rasterizer;
 }
