@@ -48,6 +48,7 @@ foreach(src ${WIN32_TESTS})
   if(name MATCHES "^test_win32_")
     target_link_libraries(${name} PRIVATE win32_test_helpers tarnwick_gl_headers)
   endif()
+  list(APPEND WIN32_TEST_NAMES win32_${name})
   set_tests_properties(win32_${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
 
@@ -60,4 +61,8 @@ foreach(src ${E2E_TESTS})
   set_tests_properties(e2e_windows_${name} PROPERTIES
     LABELS e2e TIMEOUT 600 PROCESSORS 2
     ENVIRONMENT "TARNWICK_EXE=$<TARGET_FILE:tarnwick>;TARNWICK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARNWICK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # After the tests in the shared prefix: once that prefix has been idle for
+  # some seconds, Wine's first COM start-up in it (a window's input method)
+  # waits ten seconds for its RPC service, in every process that follows.
+  set_tests_properties(e2e_windows_${name} PROPERTIES DEPENDS "${WIN32_TEST_NAMES}")
 endforeach()

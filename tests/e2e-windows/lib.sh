@@ -16,8 +16,10 @@
 export TARNWICK_BIN="${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/run-exe.sh"
 source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
 
+# Only the prefix this test made is ended (the environment may name another).
+E2E_WINE_STARTED=""
 windows_cleanup() {
-  if [ -n "${WINEPREFIX:-}" ]; then
+  if [ -n "$E2E_WINE_STARTED" ]; then
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
   fi
@@ -35,6 +37,7 @@ done
 start_wine() {
   export WINEPREFIX="$E2E_TMP/wine" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
+  E2E_WINE_STARTED=1
   wineserver -p || fail "wineserver did not start"
   wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a Wine prefix"
 }

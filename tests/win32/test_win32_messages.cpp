@@ -141,12 +141,14 @@ TEST_F(Win32Messages, SentMessagesArriveInsideTheCallsThatCauseThem) {
     during = "minimise second";
     backend().showWindow(second, SW_MINIMIZE);
     during.clear();
-    pumpUntil([&](const Message*) { return win32test::isMinimized(second) && !callsFor(second, WM_ACTIVATE).empty(); });
-    bool minimisedDeactivation = false;
-    for (const Seen& s : seen)
-        if (s.window == second && s.message == WM_ACTIVATE)
-            minimisedDeactivation = minimisedDeactivation || ((s.wParam & 0xFFFF) == WA_INACTIVE && (s.wParam >> 16) != 0);
-    EXPECT_TRUE(minimisedDeactivation);
+    const auto minimisedDeactivation = [&](const Message*) {
+        for (const Seen& s : seen)
+            if (s.window == second && s.message == WM_ACTIVATE && (s.wParam & 0xFFFF) == WA_INACTIVE &&
+                (s.wParam >> 16) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(minimisedDeactivation));
 
     seen.clear();
     during = "destroyWindow";

@@ -55,8 +55,6 @@ bool classRegistered(const char* className) {
 
 bool windowOfClassExists(const char* className) { return FindWindowA(className, nullptr) != nullptr; }
 
-bool isMinimized(std::uintptr_t window) { return IsIconic(hwnd(window)) != 0; }
-
 ScreenRect clientOnScreen(std::uintptr_t window) {
     RECT client{};
     GetClientRect(hwnd(window), &client);

@@ -18,7 +18,6 @@ void sendKey(int vk, bool down);
 
 bool classRegistered(const char* className);
 bool windowOfClassExists(const char* className);
-bool isMinimized(std::uintptr_t window);
 
 // The screen rectangle of the window's client area.
 struct ScreenRect {
