@@ -127,6 +127,10 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         }
         break;
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        KeyboardState::keyWentDown(int(wParam & 0xFF));
+        break;
     default:
         break;
     }
