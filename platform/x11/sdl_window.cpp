@@ -285,9 +285,11 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     windows_.erase(handle);
     heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(), [&](const HeldKey& k) { return k.window == handle; }),
                     heldKeys_.end());
-    // Messages posted to a window die with it.
+    // Messages posted to a window die with it; the key table to come is
+    // then what the remaining ones make of the present one.
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Message& m) { return m.window == handle; }),
                  queue_.end());
+    recountPostedKeys();
     return true;
 }
 
@@ -391,6 +393,9 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
         geometry = true;
     }
     if (geometry) applyGeometry(*window);
+    // The window manager may take the window out and put it back for a new
+    // frame, and a key may be released meanwhile.
+    if (flags & SWP_FRAMECHANGED) syncWithServerSoon(false);
     if ((flags & SWP_SHOWWINDOW) && !window->visible) showWindow(handle, SW_SHOW);
     if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
     return true;
@@ -435,6 +440,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
         reportSizeIfChanged(*window);
         break;
     }
+    syncWithServerSoon(command == SW_HIDE || command == SW_MINIMIZE);
     return true;
 }
 
