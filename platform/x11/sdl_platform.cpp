@@ -4,6 +4,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/Xresource.h>
@@ -744,16 +745,60 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 
 // --- Screen ------------------------------------------------------------------------------
 
+// The primary screen as the X server has it now: the primary output's CRTC
+// (the first lit one where none is marked primary), else the whole X screen.
+// Read afresh each time, so that a resolution changed while the program runs
+// is the one full screen covers.
+void SdlPlatform::screenSize(int& width, int& height) {
+    width = height = 0;
+    if (display_ == nullptr) return;
+    const ::Window root = RootWindow(display_, screen_);
+    int eventBase = 0, errorBase = 0;
+    if (XRRQueryExtension(display_, &eventBase, &errorBase)) {
+        XErrorTrap trap(display_);
+        if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root)) {
+            const RROutput primary = XRRGetOutputPrimary(display_, root);
+            for (int pass = 0; pass < 2 && width == 0; ++pass) {
+                for (int i = 0; i < resources->noutput && width == 0; ++i) {
+                    if (pass == 0 && resources->outputs[i] != primary) continue;
+                    XRROutputInfo* output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
+                    if (output == nullptr) continue;
+                    if (output->crtc != 0) {
+                        if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc)) {
+                            if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0) {
+                                width = static_cast<int>(crtc->width);
+                                height = static_cast<int>(crtc->height);
+                            }
+                            XRRFreeCrtcInfo(crtc);
+                        }
+                    }
+                    XRRFreeOutputInfo(output);
+                }
+            }
+            XRRFreeScreenResources(resources);
+        }
+        if (trap.failed()) width = height = 0;
+    }
+    if (width > 0 && height > 0) return;
+    ::Window rootOfRoot = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(display_, root, &rootOfRoot, &x, &y, &w, &h, &border, &depth)) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    }
+}
+
 int SdlPlatform::screenWidth() {
-    SDL_Rect bounds;
-    if (initialized_ && SDL_GetDisplayBounds(0, &bounds) == 0) return bounds.w;
-    return display_ ? DisplayWidth(display_, screen_) : 0;
+    int width = 0, height = 0;
+    screenSize(width, height);
+    return width;
 }
 
 int SdlPlatform::screenHeight() {
-    SDL_Rect bounds;
-    if (initialized_ && SDL_GetDisplayBounds(0, &bounds) == 0) return bounds.h;
-    return display_ ? DisplayHeight(display_, screen_) : 0;
+    int width = 0, height = 0;
+    screenSize(width, height);
+    return height;
 }
 
 namespace {

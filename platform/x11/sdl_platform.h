@@ -188,6 +188,7 @@ private:
     FrameExtents frameFor(WindowRecord* window, std::uint32_t style);
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
+    void screenSize(int& width, int& height);
     void giveFocus(WindowRecord& window);
     Atom atom(const char* name);
 
