@@ -88,6 +88,9 @@ void ScriptedPlatform::setGlExtensions(std::optional<std::string> names) { glExt
 void ScriptedPlatform::setWindowSystemExtensions(std::optional<std::string> names) { wsExtensions_ = keep(names); }
 void ScriptedPlatform::setHasGetExtensionsString(bool present) { hasGetExtensionsString_ = present; }
 void ScriptedPlatform::setHasSwapInterval(bool present) { hasSwapInterval_ = present; }
+void ScriptedPlatform::setAcceptedSwapIntervals(std::vector<int> intervals) {
+    acceptedSwapIntervals_ = std::move(intervals);
+}
 void ScriptedPlatform::setHasChoosePixelFormat(bool present) { hasChoosePixelFormat_ = present; }
 void ScriptedPlatform::setChooserScript(const ChooserScript& script) { chooser_ = script; }
 void ScriptedPlatform::setPlainPixelFormat(int format) { plainFormat_ = format; }
@@ -800,7 +803,8 @@ int ScriptedPlatform::swapIntervalAdapter(int interval) {
     if (self == nullptr) return 0;
     self->record("wglSwapIntervalEXT", str(interval));
     self->lastSwapInterval_ = interval;
-    return 1;
+    const auto& accepted = self->acceptedSwapIntervals_;
+    return std::find(accepted.begin(), accepted.end(), interval) != accepted.end() ? 1 : 0;
 }
 
 // ---- Platform: time, processors, system -----------------------------------------------------
