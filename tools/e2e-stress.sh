@@ -3,7 +3,7 @@
 # and with no retries, and records every run: passed or failed, and the output
 # and scratch files of each failing test.
 #
-#   tools/e2e-stress.sh [-n RUNS] [-j JOBS] [-c CPUS] [-l] [-o DIR] [-b BUILD]
+#   tools/e2e-stress.sh [-n RUNS] [-j JOBS] [-c CPUS] [-l] [-o DIR] [-b BUILD] [-H] [-p PATCH]
 #
 #   -n RUNS   runs in a row (default 20)
 #   -j JOBS   ctest's parallel level (default: the processors allowed)
@@ -17,6 +17,9 @@
 #             source tree as it is now (tracked and untracked files) is copied
 #             to DIR/src and built in DIR/build first, so that edits made
 #             while the runs go on do not change what is measured.
+#   -H        copies the last commit (HEAD) instead of the tree as it is
+#   -p PATCH  applies this patch (git apply) to that copy before building it,
+#             to measure a change not yet in the tree
 #
 # DIR/summary.tsv gets one line per run: run, start (UTC), seconds, load
 # average at the start, result, failing tests. run-NN.log holds ctest's
@@ -26,8 +29,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=20 jobs="" cpus="" load=0 out="" build=""
-while getopts "n:j:c:lo:b:" opt; do
+runs=20 jobs="" cpus="" load=0 out="" build="" patch="" head=0
+while getopts "n:j:c:lo:b:Hp:" opt; do
   case "$opt" in
     n) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
@@ -35,7 +38,9 @@ while getopts "n:j:c:lo:b:" opt; do
     l) load=1 ;;
     o) out=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) sed -n '2,26p' "$0" >&2; exit 2 ;;
+    p) patch=$(realpath "$OPTARG") ;;
+    H) head=1 ;;
+    *) sed -n '2,29p' "$0" >&2; exit 2 ;;
   esac
 done
 out=${out:-$root/build-stress/$(date -u +%Y%m%d-%H%M%S)}
@@ -49,8 +54,17 @@ if [ -z "$jobs" ]; then jobs=$("${pin[@]}" nproc); fi
 if [ -z "$build" ]; then
   echo "stress: building a copy of the source tree in $out"
   mkdir -p "$out/src"
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$out/src")
-  (cd "$root" && { git rev-parse HEAD; git status --short; }) >"$out/source.txt"
+  if [ "$head" = 1 ]; then
+    git -C "$root" archive HEAD | tar -x -C "$out/src"
+    git -C "$root" rev-parse HEAD >"$out/source.txt"
+  else
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$out/src")
+    (cd "$root" && { git rev-parse HEAD; git status --short; }) >"$out/source.txt"
+  fi
+  if [ -n "$patch" ]; then
+    (cd "$out/src" && git apply -p1 "$patch")
+    { echo "patched with $patch:"; cat "$patch"; } >>"$out/source.txt"
+  fi
   build_jobs=$jobs
   [ "$build_jobs" -gt 8 ] && build_jobs=8
   "${pin[@]}" cmake -S "$out/src" -B "$out/build" -DTARNWICK_WERROR=ON >"$out/build.log" 2>&1
