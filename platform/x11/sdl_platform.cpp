@@ -633,7 +633,9 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
             bool known = false;
             for (const HeldKey& k : heldKeys_) known = known || k.keycode == keycodeOf[code];
             if (!known) heldKeys_.push_back(HeldKey{keycodeOf[code], heldAs[code], window.handle});
-            postKey(window.handle, heldAs[code], true, false, alt);
+            // Reported as a key that was already down: it has been held
+            // all along, so this is no fresh press.
+            postKey(window.handle, heldAs[code], true, true, alt);
         } else if (!held[code] && posted) {
             // Reported held, but its release went elsewhere.
             heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(),

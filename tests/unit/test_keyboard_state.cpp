@@ -153,11 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                {press(KEY_W), frame({{KEY_W, true, true}}), repeat(KEY_W), repeat(KEY_W),
                 frame({{KEY_W, true, false}}), repeat(KEY_W), frame({{KEY_W, true, false}})}},
         // What a key held through a loss and regain of focus looks like: the
-        // release made when focus goes and the press re-reported when it
-        // comes back fall between two snapshots.
-        Script{"ReleasedAndPressedAgainBetweenSnapshots",
-               {press(KEY_W), frame({{KEY_W, true, true}}), release(KEY_W), press(KEY_W),
+        // release made when focus goes and the press re-reported (as a key
+        // already down) when it comes back fall between two snapshots.
+        Script{"HeldThroughALossOfFocus",
+               {press(KEY_W), frame({{KEY_W, true, true}}), release(KEY_W), repeat(KEY_W),
                 frame({{KEY_W, true, false}})}},
+        // The user lets go and presses again within one frame (a slow frame
+        // right after a full-screen switch): a fresh press.
+        Script{"ReleasedAndPressedAgainBetweenSnapshots",
+               {press(VK_RETURN), frame({{VK_RETURN, true, true}}), release(VK_RETURN), press(VK_RETURN),
+                frame({{VK_RETURN, true, true}}), frame({{VK_RETURN, true, false}})}},
         Script{"PressedAgainAfterAReleaseSeenByAFrame",
                {press(KEY_W), frame({}), release(KEY_W), frame({{KEY_W, false, false}}), press(KEY_W),
                 frame({{KEY_W, true, true}})}},
