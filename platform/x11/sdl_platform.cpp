@@ -175,6 +175,23 @@ void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
 
 // --- Connection ---------------------------------------------------------------
 
+namespace {
+
+char g_displayName[256] = "";
+
+// Xlib calls this when the connection breaks (the X server ended or was
+// restarted) and ends the process when it returns; nothing drawn or kept on
+// that display is left to save. The program says so in its own words and
+// ends at once: cleaning up would only call into the lost connection.
+int onDisplayLost(Display*) {
+    std::fprintf(stderr, "Tarnwick: lost the connection to the display %s (the X server has gone away)\n",
+                 g_displayName);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+}  // namespace
+
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;
 
@@ -198,9 +215,17 @@ bool SdlPlatform::initialize(const char** reason) {
         if (reason) *reason = failureReason_.c_str();
         return false;
     }
-    if (Display* probe = XOpenDisplay(nullptr)) {
-        XCloseDisplay(probe);
-    } else {
+    // The probe stays connected until SDL's own connection is up: an X
+    // server whose last client leaves resets itself and refuses the
+    // connections made meanwhile, and without a window manager the probe
+    // may be its only client.
+    struct ProbeConnection {
+        Display* display = XOpenDisplay(nullptr);
+        ~ProbeConnection() {
+            if (display != nullptr) XCloseDisplay(display);
+        }
+    } probe;
+    if (probe.display == nullptr) {
         failureReason_ = std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
         if (reason) *reason = failureReason_.c_str();
         return false;
@@ -229,6 +254,8 @@ bool SdlPlatform::initialize(const char** reason) {
     display_ = info.info.x11.display;
     screen_ = DefaultScreen(display_);
     SDL_DestroyWindow(scout);
+    std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
+    XSetIOErrorHandler(onDisplayLost);
 
     // No text composition: the program reads keys, not text.
     SDL_StopTextInput();
