@@ -426,11 +426,8 @@ bool ScriptedPlatform::destroyWindow(WindowHandle window) {
         w->destroyed = true;
         w->visible = false;
         ++released_[window];
-        if (currentDC_ != 0 && currentDC_ == w->dc) {
-            // The context stays, but nothing is bound to a window that is gone.
-            currentDC_ = 0;
-            currentContext_ = 0;
-        }
+        // As on the desktop, a context current on the window stays current
+        // until the program makes another (or none) current.
     }
     return true;
 }

@@ -269,6 +269,7 @@ void SdlPlatform::shutdown() {
     if (!initialized_) return;
     setInterruptHandler(nullptr);
     if (currentContext_ != 0) makeCurrent(0, 0);
+    releaseRetiredDrawable();
     for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
     contexts_.clear();
     for (auto& entry : windows_) {

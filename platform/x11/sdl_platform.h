@@ -181,6 +181,7 @@ private:
     // --- sdl_window.cpp: windows, geometry and the window manager --------
     SDL_Window* createSdlWindow(const WindowRecord& window, VisualID visual);
     void attachSdlWindow(WindowRecord& window, SDL_Window* sdl);
+    void releaseRetiredDrawable();
     void applyGeometry(WindowRecord& window);
     void applyDecorations(WindowRecord& window);
     void applyTopmost(WindowRecord& window, bool topmost);
@@ -241,6 +242,9 @@ private:
     RenderContext nextContext_ = 0x1;
     RenderContext currentContext_ = 0;
     DeviceContext currentDC_ = 0;
+    // A destroyed window's X window while the context is still current on
+    // it (see destroyWindow).
+    SDL_Window* retiredDrawable_ = nullptr;
 
     int logPixelsY_ = -1;  // read once
 };
