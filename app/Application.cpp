@@ -127,6 +127,16 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         }
         break;
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Bit 30: the key was already down (an auto-repeat, or a key held
+        // through a loss of the focus, reported again on its return).
+        KeyboardState::keyWentDown(int(wParam & 0xFF), (std::uint32_t(lParam) & (1u << 30)) != 0);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        KeyboardState::keyWentUp(int(wParam & 0xFF));
+        break;
     default:
         break;
     }

@@ -2,6 +2,15 @@
 // Per-frame snapshots of the key table, indexed by Windows virtual-key code,
 // bit 7 set for a held key. The current and the previous snapshot let a key be
 // tested for being held or for having just gone down.
+//
+// A key pressed and released again between two snapshots (a quick tap, a key
+// sent by a remote desktop or a test tool, or any key at a low frame rate)
+// still counts: the snapshot after it shows it down, so it is pressed once in
+// that frame, and it is up in the next. The keys held when it went down
+// (Alt, for Alt+Enter) are shown with it. Likewise a key released and
+// pressed again between two snapshots is pressed in the second, unless the
+// press says the key was already down (a key held through a loss of the
+// focus, reported released when it went and held when it came back).
 
 #include <cstdint>
 
@@ -10,13 +19,24 @@ public:
     // The single object, created (both snapshots clear) on first use.
     static KeyboardState& instance();
 
-    // Exchanges the snapshots and takes a new one into the older buffer.
-    // Called once per frame, after all pending messages are dispatched.
+    // Exchanges the snapshots and takes a new one into the older buffer:
+    // the key table, with the keys held at each key-down since the last
+    // snapshot added. Called once per frame, after all pending messages are
+    // dispatched.
     void update();
+
+    // Called by the window procedure for each key-down message it receives
+    // (the key table already shows that key down), with the message's
+    // previous-state bit. Keeps what is held at that moment for the next
+    // snapshot.
+    static void keyWentDown(int vk, bool wasDown);
+    // Called by the window procedure for each key-up message.
+    static void keyWentUp(int vk);
 
     // Held in the current snapshot.
     bool keyDown(int vk) const;
-    // Held in the current snapshot and not in the previous one.
+    // Held in the current snapshot and not in the previous one, or pressed
+    // again since it.
     bool keyPressed(int vk) const;
 
     KeyboardState(const KeyboardState&) = delete;
@@ -29,4 +49,5 @@ private:
     std::uint8_t bufferB[256] = {};
     std::uint8_t* current = bufferA;
     std::uint8_t* previous = bufferB;
+    bool pressedAgain[256] = {};  // released and pressed again before the current snapshot
 };

@@ -46,8 +46,11 @@ void setVerticalSync(bool enabled) {
         swapIntervalLookedUp = true;
     }
     if (pfnSwapInterval == nullptr) return;
-    pfnSwapInterval(enabled ? 1 : 0);
-    g_app.vsyncEnabled = enabled;
+    // A driver may refuse an interval: the one that offers only the SGI form
+    // of swap control cannot switch synchronisation off. The interval in
+    // force is then the other one, and the flag says so.
+    const bool set = pfnSwapInterval(enabled ? 1 : 0) != 0;
+    g_app.vsyncEnabled = set ? enabled : !enabled;
 }
 
 void resetExtensionCaches() {

@@ -181,7 +181,8 @@ constexpr int WGL_SAMPLES_ARB = 0x2042;
 //   "wglGetExtensionsStringARB": the window-system extension names
 //   "wglChoosePixelFormatARB":   multisample pixel-format choice
 //   "wglSwapIntervalEXT":        the swap interval; null when the window
-//                                system offers no swap control
+//                                system offers no swap control; 0 when the
+//                                interval asked for is refused (1 when set)
 using PfnGetExtensionsStringARB = const char* (*)(DeviceContext dc);
 using PfnChoosePixelFormatARB = int (*)(DeviceContext dc, const int* intAttributes, const float* floatAttributes,
                                         unsigned maxFormats, int* formats, unsigned* formatCount);

@@ -55,7 +55,8 @@ done
 [ -n "$WIN" ] || { tail -n 40 "$log" >&2; fail "no window titled Tarnwick within ${start_limit} s"; }
 echo "window after $((SECONDS - started)) s"
 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
-sleep 2
+wait_focus "$WIN" "start"
+wait_drawing "start"
 
 # Each key is held for several frames' worth: under valgrind a frame takes
 # a good part of a second or more.
@@ -71,7 +72,8 @@ hold 3 v;          alive "V"
 # so that the next Alt+Enter is a fresh press.
 alt_enter_until_full_screen() {  # alt_enter_until_full_screen yes|no
   local want=$1 x=0 y=0 w=0 h=0 done=""
-  xdotool keydown alt; sleep 0.1
+  wait_focus "$WIN" "Alt+Enter, full screen wanted: $want"
+  xdotool keydown alt
   xdotool keydown Return
   for _ in $(seq 360); do
     read -r x y w h < <(client_geometry)
@@ -82,14 +84,12 @@ alt_enter_until_full_screen() {  # alt_enter_until_full_screen yes|no
     fi
     sleep 0.25
   done
-  # Released only once the switch has settled: a release while the window
-  # is being remapped may never reach it.
-  sleep 5
-  xdotool keyup Return; sleep 0.05
+  # Released as soon as the switch is seen, while the window may still be
+  # settling after its remap: the release must reach the program all the
+  # same, or the next Alt+Enter would be no press.
+  xdotool keyup Return
   xdotool keyup alt
-  [ -n "$done" ] || fail "Alt+Enter did not switch (full screen wanted: $want; client area ${w}x${h})"
-  # Under valgrind a full-screen frame takes seconds.
-  sleep 6
+  [ -n "$done" ] || fail "Alt+Enter did not switch (full screen wanted: $want; client area ${w}x${h}); $(app_state)"
 }
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 

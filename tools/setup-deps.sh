@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
-  libx11-dev
+  libx11-dev libxrandr-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libturbojpeg0-dev
   xfonts-base

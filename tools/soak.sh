@@ -91,10 +91,9 @@ bring_back() {
   return 1
 }
 
-# The program reads the keys once a frame, so a release and the next press
-# of the same key within one frame would be no press at all; a full-screen
-# frame of the software renderer may take a good part of a second.
-KEY_GAP=0.8
+# A random pause between keys, up to 0.8 s and at times none: a release and
+# the next press between two of the program's polls must count too.
+gap() { sleep "$(tenths 0 8)"; }
 
 hold() {  # hold SECONDS KEY... : presses in order, releases in reverse
   local seconds=$1 key
@@ -102,7 +101,7 @@ hold() {  # hold SECONDS KEY... : presses in order, releases in reverse
   for key in "$@"; do xdotool keydown "$key"; done
   sleep "$seconds"
   for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key"; done
-  sleep "$KEY_GAP"
+  gap
 }
 
 # A random time from MIN to MAX tenths of a second, printed in seconds.
@@ -116,35 +115,30 @@ full_screen() { [ "$(client_geometry | awk '{ print $3 "x" $4 }')" = "$SCREEN" ]
 alt_enter() {
   local was=0 now
   full_screen && was=1
-  xdotool keydown alt; sleep 0.1
+  xdotool keydown alt
   xdotool keydown Return
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     now=0
     full_screen && now=1
     [ "$now" != "$was" ] && break
     sleep 0.05
   done
   sleep "$(tenths 0 8)"
-  xdotool keyup Return; sleep 0.05
+  xdotool keyup Return
   xdotool keyup alt
-  sleep "$KEY_GAP"
+  gap
   [ "$now" != "$was" ] || fail "Alt+Enter did not switch the window: $(state_report)"
 }
 
 # What the window system says of the program's window, for a failure report.
 state_report() {
-  local ticks
-  ticks=$(awk '{ print $14 + $15 }' "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null || echo 0)
-  sleep 1
-  ticks=$(($(awk '{ print $14 + $15 }' "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null || echo 0) - ticks))
-  echo "main thread ${ticks} ticks in 1 s, client area $(client_geometry), focus $(xdotool getwindowfocus 2>/dev/null || echo none) (program $WIN)," \
-    "$(xprop -id "$WIN" _NET_WM_STATE 2>/dev/null || true), last steps:$(tail -n 6 "$E2E_TMP/steps" | tr '\n' ' ')"
+  echo "$(app_state); last steps:$(tail -n 6 "$E2E_TMP/steps" | tr '\n' ' ')"
 }
 
 # Windowed, active and drawing for a few seconds, then the reading (in
 # SETTLED_RSS).
 settle() {
-  bring_back || fail "the program never got the focus back"
+  bring_back || fail "the program never got the focus back: $(state_report)"
   if full_screen; then
     alt_enter
   fi
@@ -201,11 +195,11 @@ WARM_READINGS=""
 tour() {
   local key
   for key in "${MOVES[@]}" h h v v; do
-    bring_back || fail "the program never got the focus"
+    bring_back || fail "the program never got the focus: $(state_report)"
     hold 0.6 "$key"
   done
   for _ in 1 2 3; do
-    bring_back || fail "the program never got the focus"
+    bring_back || fail "the program never got the focus: $(state_report)"
     alt_enter
     hold 0.8 w
     hold 0.8 a
@@ -215,17 +209,17 @@ tour() {
   done
   xdotool windowactivate "$OTHER" 2>/dev/null || true
   sleep 1
-  bring_back || fail "the program never got the focus back"
+  bring_back || fail "the program never got the focus back: $(state_report)"
   xdotool windowminimize "$WIN" 2>/dev/null || true
   sleep 1
-  bring_back || fail "the program did not come back from minimised"
+  bring_back || fail "the program did not come back from minimised: $(state_report)"
   alive "the tour"
 }
 
 echo "soak: ${duration} s, warm-up ${warm_up} s, seed $seed, program $TARNWICK_BIN"
 start=$SECONDS
 : >"$E2E_TMP/steps"
-bring_back || fail "the program never got the focus"
+bring_back || fail "the program never got the focus: $(state_report)"
 sleep 1
 first_rss=$(rss_kib)
 tour
@@ -264,7 +258,7 @@ echo "soak: VmRSS after warm-up ${warm_rss} KiB, at the end ${end_rss} KiB, grow
   "(limit under ${LIMIT_KIB}); samples in any state ${low}..${high} KiB"
 
 # The final Escape, held until the program has gone.
-bring_back || fail "the program never got the focus for Escape"
+bring_back || fail "the program never got the focus for Escape: $(state_report)"
 xdotool keydown Escape
 wait_exit 20 >"$E2E_TMP/status"
 xdotool keyup Escape || true
@@ -288,5 +282,5 @@ if [ "$growth" -ge "$LIMIT_KIB" ]; then
     growth=$rest
   fi
 fi
-[ "$growth" -lt "$LIMIT_KIB" ] || fail "resident memory grew by ${growth} KiB after the warm-up"
+[ "$growth" -lt "$LIMIT_KIB" ] || fail "resident memory grew by ${growth} KiB after the warm-up (warm-up readings${WARM_READINGS} KiB, end ${end_rss} KiB, samples in $log)"
 echo "ok: soak of ${duration} s, no crash, status 0, growth ${growth} KiB"

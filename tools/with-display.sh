@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with a display. When none is reachable, starts a virtual X
 # server (1920 x 1080) with the openbox window manager for the command's
-# lifetime, then stops both.
+# lifetime, then stops both. The server runs with -noreset, so that it does
+# not reset (refusing connections meanwhile) whenever its last client leaves.
 set -euo pipefail
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -17,19 +18,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$workdir/display" ] && break
   sleep 0.05
 done
+[ -s "$workdir/display" ] || { echo "with-display: Xvfb did not start: $(tail -n 5 "$workdir/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$(cat "$workdir/display")"
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   wmctrl -m >/dev/null 2>&1 && break
   sleep 0.05
 done
+wmctrl -m >/dev/null 2>&1 || { echo "with-display: openbox did not start on $DISPLAY" >&2; exit 1; }
 
 status=0
 "$@" || status=$?

@@ -127,6 +127,9 @@ public:
     // Whether getProcAddress hands out these window-system entry points.
     void setHasGetExtensionsString(bool present);
     void setHasSwapInterval(bool present);
+    // The intervals the swap-interval entry point accepts (default 0 and 1);
+    // others are refused (result 0) and leave the interval as it was.
+    void setAcceptedSwapIntervals(std::vector<int> intervals);
     void setHasChoosePixelFormat(bool present);
     void setChooserScript(const ChooserScript& script);
     // choosePixelFormat's answer for plain descriptors (0: none).
@@ -199,7 +202,7 @@ public:
 
     std::uint64_t lastThreadMask() const { return lastThreadMask_; }
     const std::vector<int>& lastChooserAttributes() const { return lastChooserAttributes_; }
-    int lastSwapInterval() const { return lastSwapInterval_; }
+    int lastSwapInterval() const { return lastSwapInterval_; }  // asked for, accepted or not
     const std::uint8_t* keyTable() const { return keys_; }
 
     // ---- Platform ----------------------------------------------------------------
@@ -334,7 +337,8 @@ private:
     DeviceContext currentDC_ = 0;
     std::map<std::uintptr_t, int> released_;
     std::vector<int> lastChooserAttributes_;
-    int lastSwapInterval_ = -1;
+    int lastSwapInterval_ = -1;  // the last one asked for
+    std::vector<int> acceptedSwapIntervals_{0, 1};
     std::vector<PixelFormatDescriptor> descriptorsChosen_;
     std::vector<PixelFormatDescriptor> descriptorsSet_;
 

@@ -88,6 +88,9 @@ void ScriptedPlatform::setGlExtensions(std::optional<std::string> names) { glExt
 void ScriptedPlatform::setWindowSystemExtensions(std::optional<std::string> names) { wsExtensions_ = keep(names); }
 void ScriptedPlatform::setHasGetExtensionsString(bool present) { hasGetExtensionsString_ = present; }
 void ScriptedPlatform::setHasSwapInterval(bool present) { hasSwapInterval_ = present; }
+void ScriptedPlatform::setAcceptedSwapIntervals(std::vector<int> intervals) {
+    acceptedSwapIntervals_ = std::move(intervals);
+}
 void ScriptedPlatform::setHasChoosePixelFormat(bool present) { hasChoosePixelFormat_ = present; }
 void ScriptedPlatform::setChooserScript(const ChooserScript& script) { chooser_ = script; }
 void ScriptedPlatform::setPlainPixelFormat(int format) { plainFormat_ = format; }
@@ -423,11 +426,8 @@ bool ScriptedPlatform::destroyWindow(WindowHandle window) {
         w->destroyed = true;
         w->visible = false;
         ++released_[window];
-        if (currentDC_ != 0 && currentDC_ == w->dc) {
-            // The context stays, but nothing is bound to a window that is gone.
-            currentDC_ = 0;
-            currentContext_ = 0;
-        }
+        // As on the desktop, a context current on the window stays current
+        // until the program makes another (or none) current.
     }
     return true;
 }
@@ -800,7 +800,8 @@ int ScriptedPlatform::swapIntervalAdapter(int interval) {
     if (self == nullptr) return 0;
     self->record("wglSwapIntervalEXT", str(interval));
     self->lastSwapInterval_ = interval;
-    return 1;
+    const auto& accepted = self->acceptedSwapIntervals_;
+    return std::find(accepted.begin(), accepted.end(), interval) != accepted.end() ? 1 : 0;
 }
 
 // ---- Platform: time, processors, system -----------------------------------------------------

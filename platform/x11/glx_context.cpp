@@ -209,6 +209,7 @@ bool SdlPlatform::makeCurrent(DeviceContext dc, RenderContext context) {
         glXMakeCurrent(display_, None, nullptr);
         currentContext_ = 0;
         currentDC_ = 0;
+        releaseRetiredDrawable();
         return true;
     }
     auto found = contexts_.find(context);
@@ -222,6 +223,7 @@ bool SdlPlatform::makeCurrent(DeviceContext dc, RenderContext context) {
     if (!ok) return false;
     currentContext_ = context;
     currentDC_ = dc;
+    releaseRetiredDrawable();
     return true;
 }
 

@@ -94,6 +94,24 @@ VirtualKey virtualKeyForKeysym(unsigned long keysym) {
     case XK_Up: return {VK_UP, 0x48, true};
     case XK_Right: return {VK_RIGHT, 0x4D, true};
     case XK_Down: return {VK_DOWN, 0x50, true};
+    case XK_Shift_L: return {VK_SHIFT, SCAN_LSHIFT, false};
+    case XK_Shift_R: return {VK_SHIFT, SCAN_RSHIFT, false};
+    case XK_Control_L: return {VK_CONTROL, SCAN_CONTROL, false};
+    case XK_Control_R: return {VK_CONTROL, SCAN_CONTROL, true};
+    case XK_Alt_L:
+    case XK_Meta_L: return {VK_MENU, SCAN_ALT, false};
+    case XK_Alt_R:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift: return {VK_MENU, SCAN_ALT, true};
+    case XK_Super_L: return {0x5B, 0x5B, true};
+    case XK_Super_R: return {0x5C, 0x5C, true};
+    case XK_Menu: return {0x5D, 0x5D, true};
+    case XK_Insert: return {0x2D, 0x52, true};
+    case XK_Delete: return {0x2E, 0x53, true};
+    case XK_Home: return {0x24, 0x47, true};
+    case XK_End: return {0x23, 0x4F, true};
+    case XK_Prior: return {0x21, 0x49, true};
+    case XK_Next: return {0x22, 0x51, true};
     default: return {};
     }
 }

@@ -4,6 +4,9 @@
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/Xresource.h>
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -171,6 +175,23 @@ void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
 
 // --- Connection ---------------------------------------------------------------
 
+namespace {
+
+char g_displayName[256] = "";
+
+// Xlib calls this when the connection breaks (the X server ended or was
+// restarted) and ends the process when it returns; nothing drawn or kept on
+// that display is left to save. The program says so in its own words and
+// ends at once: cleaning up would only call into the lost connection.
+int onDisplayLost(Display*) {
+    std::fprintf(stderr, "Tarnwick: lost the connection to the display %s (the X server has gone away)\n",
+                 g_displayName);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+}  // namespace
+
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;
 
@@ -194,9 +215,17 @@ bool SdlPlatform::initialize(const char** reason) {
         if (reason) *reason = failureReason_.c_str();
         return false;
     }
-    if (Display* probe = XOpenDisplay(nullptr)) {
-        XCloseDisplay(probe);
-    } else {
+    // The probe stays connected until SDL's own connection is up: an X
+    // server whose last client leaves resets itself and refuses the
+    // connections made meanwhile, and without a window manager the probe
+    // may be its only client.
+    struct ProbeConnection {
+        Display* display = XOpenDisplay(nullptr);
+        ~ProbeConnection() {
+            if (display != nullptr) XCloseDisplay(display);
+        }
+    } probe;
+    if (probe.display == nullptr) {
         failureReason_ = std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
         if (reason) *reason = failureReason_.c_str();
         return false;
@@ -225,6 +254,8 @@ bool SdlPlatform::initialize(const char** reason) {
     display_ = info.info.x11.display;
     screen_ = DefaultScreen(display_);
     SDL_DestroyWindow(scout);
+    std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
+    XSetIOErrorHandler(onDisplayLost);
 
     // No text composition: the program reads keys, not text.
     SDL_StopTextInput();
@@ -238,6 +269,7 @@ void SdlPlatform::shutdown() {
     if (!initialized_) return;
     setInterruptHandler(nullptr);
     if (currentContext_ != 0) makeCurrent(0, 0);
+    releaseRetiredDrawable();
     for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
     contexts_.clear();
     for (auto& entry : windows_) {
@@ -309,6 +341,7 @@ void SdlPlatform::pumpEvents() {
     if (!initialized_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) translateEvent(event);
+    if (syncPending_ && XEventsQueued(display_, QueuedAfterFlush) == 0) syncWithServer();
 }
 
 bool SdlPlatform::peekMessage(Message& message) {
@@ -402,9 +435,10 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
         translateKeyEvent(event.key);
         break;
     case SDL_SYSWMEVENT:
-        if (!heldKeys_.empty() && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
             const XEvent& x = event.syswm.msg->msg.x11.event;
-            if (x.type == KeyRelease) {
+            switch (x.type) {
+            case KeyRelease:
                 for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {
                     if (it->keycode == x.xkey.keycode) {
                         postKey(it->window, it->key, false, false, (x.xkey.state & Mod1Mask) != 0);
@@ -412,6 +446,22 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
                         break;
                     }
                 }
+                break;
+            // SDL holds a focus change back for a while (so that a window
+            // manager's brief grab is not reported) and tells nothing of one
+            // that is undone within that time; a key released meanwhile went
+            // to another window. The server's own word is taken at once.
+            case FocusIn:
+            case MapNotify:
+            case KeymapNotify:
+                syncWithServerSoon(false);
+                break;
+            case PropertyNotify:
+                if (x.xproperty.atom == atom("WM_STATE") || x.xproperty.atom == atom("_NET_WM_STATE"))
+                    syncWithServerSoon(false);
+                break;
+            default:
+                break;
             }
         }
         break;
@@ -425,22 +475,15 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
 void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
     const WindowHandle handle = window.handle;
     switch (event.event) {
+    // Activation follows what the X server says once the events read so far
+    // are translated: focused, mapped and not iconified (see syncWithServer).
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST: {
-        // SDL releases every key when the focus goes; when it comes back,
-        // keys still held are pressed again, queued in the same drain as
-        // the activation so that no frame sees them up in between.
-        if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            reconcileHeldKeys(window);
-        } else {
-            releaseHeldKeys();
-        }
-        const bool minimized = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_MINIMIZED) != 0 || window.minimized;
-        const WParam state = event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? WA_ACTIVE : WA_INACTIVE;
-        window.activated = state == WA_ACTIVE && !minimized;
-        send(handle, WM_ACTIVATE, state | (minimized ? WParam(1) << 16 : 0), 0);
+        syncWithServerSoon(false);
         break;
-    }
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_HIDDEN:
+        syncWithServerSoon(true);
+        break;
     case SDL_WINDOWEVENT_MOVED:
         if (!window.minimized) {
             const int width = window.client.right - window.client.left;
@@ -458,21 +501,15 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
     case SDL_WINDOWEVENT_MINIMIZED:
         window.minimized = true;
         reportSizeIfChanged(window);
+        syncWithServerSoon(true);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
         if (window.minimized) {
             window.minimized = false;
             reportSizeIfChanged(window);
-            // The focus may have come back before the restore was seen (the
-            // window manager re-managing a window that changed its frame):
-            // that activation said "minimised", so the restored window that
-            // has the focus is activated now, as it would be on Windows.
-            if (!window.activated && (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_INPUT_FOCUS) != 0) {
-                window.activated = true;
-                send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
-            }
         }
+        syncWithServerSoon(false);
         break;
     case SDL_WINDOWEVENT_CLOSE:
         postMessage(handle, WM_CLOSE, 0, 0);
@@ -502,24 +539,188 @@ void SdlPlatform::translateKeyEvent(const SDL_KeyboardEvent& event) {
     postKey(window->handle, key, down, repeat, (event.keysym.mod & KMOD_ALT) != 0);
 }
 
-void SdlPlatform::reconcileHeldKeys(WindowRecord& window) {
-    char keymap[32] = {};
-    XQueryKeymap(display_, keymap);
-    for (unsigned keycode = 8; keycode < 256; ++keycode) {
-        if ((keymap[keycode / 8] & (1 << (keycode % 8))) == 0) continue;
-        const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
-        if (key.vk == 0 || (keys_[key.vk] & 0x80) != 0) continue;
-        bool known = false;
-        for (const HeldKey& held : heldKeys_) known = known || held.keycode == keycode;
-        if (known) continue;
-        heldKeys_.push_back(HeldKey{keycode, key, window.handle});
-        postKey(window.handle, key, true, false, (SDL_GetModState() & KMOD_ALT) != 0);
+namespace {
+
+// The key-table entry that a key message sets: the side's own code for Shift,
+// Ctrl and Alt (whose messages carry the generic code), else the code itself.
+int sidedCode(int vk, std::uint32_t scanCode, bool extended) {
+    switch (vk) {
+    case VK_SHIFT: return scanCode == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+    case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+    default: return vk;
     }
 }
 
-void SdlPlatform::releaseHeldKeys() {
-    for (const HeldKey& held : heldKeys_) postKey(held.window, held.key, false, false, false);
-    heldKeys_.clear();
+int genericCode(int sided) {
+    switch (sided) {
+    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU: case VK_RMENU: return VK_MENU;
+    default: return sided;
+    }
+}
+
+void applyKey(std::uint8_t table[256], int vk, std::uint32_t scanCode, bool extended, bool down) {
+    const int sided = sidedCode(vk, scanCode, extended);
+    table[sided] = down ? 0x80 : 0x00;
+    switch (vk) {
+    case VK_SHIFT: table[vk] = (table[VK_LSHIFT] | table[VK_RSHIFT]) & 0x80; break;
+    case VK_CONTROL: table[vk] = (table[VK_LCONTROL] | table[VK_RCONTROL]) & 0x80; break;
+    case VK_MENU: table[vk] = (table[VK_LMENU] | table[VK_RMENU]) & 0x80; break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void SdlPlatform::syncWithServerSoon(bool mayDeactivate) {
+    syncPending_ = true;
+    syncMayDeactivate_ = syncMayDeactivate_ || mayDeactivate;
+}
+
+// Run once every event read so far has been translated, so that the server's
+// present state is compared with the state those events lead to: a key
+// query made while older events still wait would see releases before the
+// presses that precede them.
+void SdlPlatform::syncWithServer() {
+    const bool mayDeactivate = syncMayDeactivate_;
+    syncPending_ = false;
+    syncMayDeactivate_ = false;
+    std::vector<WindowHandle> shown;
+    for (const auto& entry : windows_) {
+        if (entry.second->visible && entry.second->xwindow != 0) shown.push_back(entry.first);
+    }
+    WindowRecord* focused = nullptr;
+    for (WindowHandle handle : shown) {
+        WindowRecord* window = recordFor(handle);
+        if (window != nullptr && serverShowsFocus(*window)) focused = window;
+    }
+    for (WindowHandle handle : shown) {
+        if (WindowRecord* window = recordFor(handle)) syncActivation(*window, window == focused, mayDeactivate);
+    }
+    if (focused != nullptr && recordFor(focused->handle) == focused) {
+        syncKeys(*focused, true);
+    } else if (mayDeactivate) {
+        // No window of the program has the keyboard: nothing is held for it.
+        WindowRecord none;
+        syncKeys(none, false);
+    }
+}
+
+void SdlPlatform::syncActivation(WindowRecord& window, bool focused, bool mayDeactivate) {
+    const WindowHandle handle = window.handle;
+    const bool iconic = serverShowsIconic(window);
+    const bool viewable = serverShowsViewable(window);
+    if (iconic && !window.minimized) {
+        window.minimized = true;
+        reportSizeIfChanged(window);
+    } else if (!iconic && viewable && focused && window.minimized) {
+        // Taken for minimised (a minimise the window manager never carried
+        // out, a restore not reported), yet shown with the focus.
+        window.minimized = false;
+        reportSizeIfChanged(window);
+    }
+    WindowRecord* still = recordFor(handle);
+    if (still == nullptr) return;
+    const bool active = focused && viewable && !iconic && !still->minimized;
+    if (active && !still->activated) {
+        still->activated = true;
+        send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
+    } else if (!active && still->activated && mayDeactivate) {
+        still->activated = false;
+        send(handle, WM_ACTIVATE, WA_INACTIVE | (still->minimized ? WParam(1) << 16 : 0), 0);
+    }
+}
+
+// Makes the key messages queued so far lead to the keys the server says are
+// held, for the focused window; with no window focused, to none held.
+void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
+    char keymap[32] = {};
+    if (focused) XQueryKeymap(display_, keymap);
+    bool held[256] = {};
+    VirtualKey heldAs[256] = {};
+    unsigned keycodeOf[256] = {};
+    for (unsigned keycode = 8; focused && keycode < 256; ++keycode) {
+        if ((keymap[keycode / 8] & (1 << (keycode % 8))) == 0) continue;
+        const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
+        if (key.vk == 0) continue;
+        const int sided = sidedCode(key.vk, key.scanCode, key.extended);
+        held[sided] = true;
+        heldAs[sided] = key;
+        keycodeOf[sided] = keycode;
+    }
+    const bool alt = held[VK_LMENU] || held[VK_RMENU];
+    for (int code = 1; code < 256; ++code) {
+        if (code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU) continue;  // follow their sides
+        const bool posted = (postedKeys_[code] & 0x80) != 0;
+        if (held[code] && !posted) {
+            // Held, but never reported or reported released: pressed now,
+            // and since SDL may not know it is down, its release is taken
+            // from the X event itself.
+            bool known = false;
+            for (const HeldKey& k : heldKeys_) known = known || k.keycode == keycodeOf[code];
+            if (!known) heldKeys_.push_back(HeldKey{keycodeOf[code], heldAs[code], window.handle});
+            // Reported as a key that was already down: it has been held
+            // all along, so this is no fresh press.
+            postKey(window.handle, heldAs[code], true, true, alt);
+        } else if (!held[code] && posted) {
+            // Reported held, but its release went elsewhere.
+            heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(),
+                                           [&](const HeldKey& k) {
+                                               return sidedCode(k.key.vk, k.key.scanCode, k.key.extended) == code;
+                                           }),
+                            heldKeys_.end());
+            VirtualKey key = postedAs_[code];
+            if (key.vk == 0) key = VirtualKey{genericCode(code), 0, false};
+            postKey(window.handle, key, false, false, alt);
+        }
+    }
+}
+
+bool SdlPlatform::serverShowsFocus(const WindowRecord& window) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus != 0 && focus == window.xwindow;
+}
+
+bool SdlPlatform::serverShowsViewable(const WindowRecord& window) {
+    XWindowAttributes attributes{};
+    XErrorTrap trap(display_);
+    const Status status = XGetWindowAttributes(display_, window.xwindow, &attributes);
+    return !trap.failed() && status != 0 && attributes.map_state == IsViewable;
+}
+
+// Iconified as the window manager records it: WM_STATE's IconicState, or
+// _NET_WM_STATE_HIDDEN.
+bool SdlPlatform::serverShowsIconic(const WindowRecord& window) {
+    const Atom wmState = atom("WM_STATE");
+    bool iconic = false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    {
+        XErrorTrap trap(display_);
+        const int status = XGetWindowProperty(display_, window.xwindow, wmState, 0, 2, False, wmState, &type, &format,
+                                              &count, &after, &data);
+        if (!trap.failed() && status == Success && data != nullptr && format == 32 && count >= 1)
+            iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+        if (data) XFree(data);
+        data = nullptr;
+    }
+    if (iconic) return true;
+    const Atom hidden = atom("_NET_WM_STATE_HIDDEN");
+    XErrorTrap trap(display_);
+    const int status = XGetWindowProperty(display_, window.xwindow, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM,
+                                          &type, &format, &count, &after, &data);
+    if (!trap.failed() && status == Success && data != nullptr && format == 32) {
+        const Atom* states = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) iconic = iconic || states[i] == hidden;
+    }
+    if (data) XFree(data);
+    return iconic;
 }
 
 void SdlPlatform::postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt) {
@@ -535,6 +736,20 @@ void SdlPlatform::postKey(WindowHandle window, const VirtualKey& key, bool down,
     if (!down || repeat) lParam |= 1u << 30;
     if (!down) lParam |= 1u << 31;
     queue_.push_back(Message{window, message, static_cast<WParam>(key.vk), static_cast<LParam>(lParam)});
+    applyKey(postedKeys_, key.vk, key.scanCode, key.extended, down);
+    if (down) postedAs_[sidedCode(key.vk, key.scanCode, key.extended)] = key;
+}
+
+// The key table to come, from the present one and the key messages queued.
+void SdlPlatform::recountPostedKeys() {
+    std::memcpy(postedKeys_, keys_, sizeof keys_);
+    for (const Message& m : queue_) {
+        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        if (!down && m.message != WM_KEYUP && m.message != WM_SYSKEYUP) continue;
+        const std::uint32_t lParam = static_cast<std::uint32_t>(m.lParam);
+        applyKey(postedKeys_, static_cast<int>(m.wParam & 0xFF), (lParam >> 16) & 0xFF, (lParam & (1u << 24)) != 0,
+                 down);
+    }
 }
 
 void SdlPlatform::updateKeyTable(const Message& message) {
@@ -550,18 +765,7 @@ void SdlPlatform::updateKeyTable(const Message& message) {
     const std::uint32_t lParam = static_cast<std::uint32_t>(message.lParam);
     const bool extended = (lParam & (1u << 24)) != 0;
     const std::uint32_t scanCode = (lParam >> 16) & 0xFF;
-    const std::uint8_t state = down ? 0x80 : 0x00;
-
-    auto sided = [&](int left, int right, bool isRight) {
-        keys_[isRight ? right : left] = state;
-        keys_[vk] = ((keys_[left] | keys_[right]) & 0x80);
-    };
-    switch (vk) {
-    case VK_SHIFT: sided(VK_LSHIFT, VK_RSHIFT, scanCode == 0x36); break;
-    case VK_CONTROL: sided(VK_LCONTROL, VK_RCONTROL, extended); break;
-    case VK_MENU: sided(VK_LMENU, VK_RMENU, extended); break;
-    default: keys_[vk] = state; break;
-    }
+    applyKey(keys_, vk, scanCode, extended, down);
 }
 
 bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
@@ -571,16 +775,60 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 
 // --- Screen ------------------------------------------------------------------------------
 
+// The primary screen as the X server has it now: the primary output's CRTC
+// (the first lit one where none is marked primary), else the whole X screen.
+// Read afresh each time, so that a resolution changed while the program runs
+// is the one full screen covers.
+void SdlPlatform::screenSize(int& width, int& height) {
+    width = height = 0;
+    if (display_ == nullptr) return;
+    const ::Window root = RootWindow(display_, screen_);
+    int eventBase = 0, errorBase = 0;
+    if (XRRQueryExtension(display_, &eventBase, &errorBase)) {
+        XErrorTrap trap(display_);
+        if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root)) {
+            const RROutput primary = XRRGetOutputPrimary(display_, root);
+            for (int pass = 0; pass < 2 && width == 0; ++pass) {
+                for (int i = 0; i < resources->noutput && width == 0; ++i) {
+                    if (pass == 0 && resources->outputs[i] != primary) continue;
+                    XRROutputInfo* output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
+                    if (output == nullptr) continue;
+                    if (output->crtc != 0) {
+                        if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc)) {
+                            if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0) {
+                                width = static_cast<int>(crtc->width);
+                                height = static_cast<int>(crtc->height);
+                            }
+                            XRRFreeCrtcInfo(crtc);
+                        }
+                    }
+                    XRRFreeOutputInfo(output);
+                }
+            }
+            XRRFreeScreenResources(resources);
+        }
+        if (trap.failed()) width = height = 0;
+    }
+    if (width > 0 && height > 0) return;
+    ::Window rootOfRoot = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(display_, root, &rootOfRoot, &x, &y, &w, &h, &border, &depth)) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    }
+}
+
 int SdlPlatform::screenWidth() {
-    SDL_Rect bounds;
-    if (initialized_ && SDL_GetDisplayBounds(0, &bounds) == 0) return bounds.w;
-    return display_ ? DisplayWidth(display_, screen_) : 0;
+    int width = 0, height = 0;
+    screenSize(width, height);
+    return width;
 }
 
 int SdlPlatform::screenHeight() {
-    SDL_Rect bounds;
-    if (initialized_ && SDL_GetDisplayBounds(0, &bounds) == 0) return bounds.h;
-    return display_ ? DisplayHeight(display_, screen_) : 0;
+    int width = 0, height = 0;
+    screenSize(width, height);
+    return height;
 }
 
 namespace {

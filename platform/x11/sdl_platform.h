@@ -159,9 +159,20 @@ private:
     void translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
     void translateKeyEvent(const SDL_KeyboardEvent& event);
     void updateKeyTable(const Message& message);
-    void reconcileHeldKeys(WindowRecord& window);
-    void releaseHeldKeys();
     void postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt);
+    void recountPostedKeys();
+    // Marks the key table and the activation for comparison with the X
+    // server once every event read so far has been translated.
+    // `mayDeactivate`: the change may have taken the window's focus or shown
+    // state away (SDL's own, settled focus-out, minimise or hide); other
+    // changes only ever make the window active.
+    void syncWithServerSoon(bool mayDeactivate);
+    void syncWithServer();
+    void syncKeys(WindowRecord& window, bool focused);
+    void syncActivation(WindowRecord& window, bool focused, bool mayDeactivate);
+    bool serverShowsFocus(const WindowRecord& window);
+    bool serverShowsIconic(const WindowRecord& window);
+    bool serverShowsViewable(const WindowRecord& window);
     LResult send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
     WindowRecord* recordFor(WindowHandle handle);
     WindowRecord* recordForSdlId(Uint32 id);
@@ -170,6 +181,7 @@ private:
     // --- sdl_window.cpp: windows, geometry and the window manager --------
     SDL_Window* createSdlWindow(const WindowRecord& window, VisualID visual);
     void attachSdlWindow(WindowRecord& window, SDL_Window* sdl);
+    void releaseRetiredDrawable();
     void applyGeometry(WindowRecord& window);
     void applyDecorations(WindowRecord& window);
     void applyTopmost(WindowRecord& window, bool topmost);
@@ -177,6 +189,7 @@ private:
     FrameExtents frameFor(WindowRecord* window, std::uint32_t style);
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
+    void screenSize(int& width, int& height);
     void giveFocus(WindowRecord& window);
     Atom atom(const char* name);
 
@@ -213,8 +226,15 @@ private:
         VirtualKey key;
         WindowHandle window = 0;
     };
-    std::vector<HeldKey> heldKeys_;  // messages sent to window procedures so far
+    std::vector<HeldKey> heldKeys_;
+    // The key table as dispatched so far (what getKeyboardState hands out),
+    // and as it will be once every key message queued so far is dispatched,
+    // with the key each held entry was last posted as.
     std::uint8_t keys_[256] = {};
+    std::uint8_t postedKeys_[256] = {};
+    VirtualKey postedAs_[256] = {};
+    bool syncPending_ = false;
+    bool syncMayDeactivate_ = false;
 
     std::vector<GLXFBConfig> formats_;  // index + 1 is the pixel format number
     bool formatsLoaded_ = false;
@@ -222,6 +242,9 @@ private:
     RenderContext nextContext_ = 0x1;
     RenderContext currentContext_ = 0;
     DeviceContext currentDC_ = 0;
+    // A destroyed window's X window while the context is still current on
+    // it (see destroyWindow).
+    SDL_Window* retiredDrawable_ = nullptr;
 
     int logPixelsY_ = -1;  // read once
 };

@@ -149,11 +149,35 @@ SDL_Window* SdlPlatform::createSdlWindow(const WindowRecord& window, VisualID vi
     return sdl;
 }
 
+void SdlPlatform::releaseRetiredDrawable() {
+    if (retiredDrawable_ == nullptr) return;
+    SDL_DestroyWindow(retiredDrawable_);
+    retiredDrawable_ = nullptr;
+}
+
 void SdlPlatform::attachSdlWindow(WindowRecord& window, SDL_Window* sdl) {
     window.sdl = sdl;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     window.xwindow = SDL_GetWindowWMInfo(sdl, &info) ? info.info.x11.window : 0;
+    if (window.xwindow != 0) {
+        // The window manager's name for the window's kind: the program's
+        // instance name and the window class.
+        XClassHint* hint = XAllocClassHint();
+        if (hint != nullptr) {
+            std::string instance = "tarnwick";
+            XClassHint present{};
+            if (XGetClassHint(display_, window.xwindow, &present)) {
+                if (present.res_name != nullptr && present.res_name[0] != '\0') instance = present.res_name;
+                if (present.res_name) XFree(present.res_name);
+                if (present.res_class) XFree(present.res_class);
+            }
+            hint->res_name = const_cast<char*>(instance.c_str());
+            hint->res_class = const_cast<char*>(window.className.c_str());
+            XSetClassHint(display_, window.xwindow, hint);
+            XFree(hint);
+        }
+    }
     applyDecorations(window);
     applyGeometry(window);
 }
@@ -196,6 +220,17 @@ void SdlPlatform::applyDecorations(WindowRecord& window) {
         long inputMode;
         unsigned long status;
     } motif = {2 /* decorations field valid */, 0, isDecorated(window.frameStyle) ? 1ul : 0ul, 0, 0};
+    if (isDecorated(window.frameStyle)) {
+        // What the caption offers: moving, and the boxes the style has. No
+        // maximise box and no sizing border: neither is offered.
+        constexpr unsigned long MOVE = 4, RESIZE = 2, MINIMIZE = 8, MAXIMIZE = 16, CLOSE = 32;
+        motif.flags |= 1; /* functions field valid */
+        motif.functions = MOVE;
+        if (window.frameStyle & WS_THICKFRAME) motif.functions |= RESIZE;
+        if (window.frameStyle & WS_MINIMIZEBOX) motif.functions |= MINIMIZE;
+        if (window.frameStyle & WS_MAXIMIZEBOX) motif.functions |= MAXIMIZE;
+        if (window.frameStyle & WS_SYSMENU) motif.functions |= CLOSE;
+    }
     const Atom property = atom("_MOTIF_WM_HINTS");
     XChangeProperty(display_, window.xwindow, property, property, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&motif), 5);
@@ -276,18 +311,25 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     send(handle, WM_DESTROY, 0, 0);
     window = recordFor(handle);
     if (window == nullptr) return true;
-    if (currentDC_ == handle) {
-        glXMakeCurrent(display_, None, nullptr);
-        currentContext_ = 0;
-        currentDC_ = 0;
+    if (currentDC_ == handle && window->sdl != nullptr) {
+        // As on Windows, the context stays current: the program releases
+        // its GL objects after the window has gone, before it makes no
+        // context current. The X window, unmapped, stays the context's
+        // drawable until then.
+        SDL_HideWindow(window->sdl);
+        releaseRetiredDrawable();
+        retiredDrawable_ = window->sdl;
+    } else if (window->sdl) {
+        SDL_DestroyWindow(window->sdl);
     }
-    if (window->sdl) SDL_DestroyWindow(window->sdl);
     windows_.erase(handle);
     heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(), [&](const HeldKey& k) { return k.window == handle; }),
                     heldKeys_.end());
-    // Messages posted to a window die with it.
+    // Messages posted to a window die with it; the key table to come is
+    // then what the remaining ones make of the present one.
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Message& m) { return m.window == handle; }),
                  queue_.end());
+    recountPostedKeys();
     return true;
 }
 
@@ -391,6 +433,9 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
         geometry = true;
     }
     if (geometry) applyGeometry(*window);
+    // The window manager may take the window out and put it back for a new
+    // frame, and a key may be released meanwhile.
+    if (flags & SWP_FRAMECHANGED) syncWithServerSoon(false);
     if ((flags & SWP_SHOWWINDOW) && !window->visible) showWindow(handle, SW_SHOW);
     if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
     return true;
@@ -435,6 +480,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
         reportSizeIfChanged(*window);
         break;
     }
+    syncWithServerSoon(command == SW_HIDE || command == SW_MINIMIZE);
     return true;
 }
 

@@ -11,7 +11,17 @@
 #   client_geometry                 prints "X Y W H" of WIN's client area
 #   start_other_window              opens another program's window to give
 #                                   the focus to, sets OTHER
-#   fail MESSAGE                    reports and exits 1
+#   wait_for SECONDS COMMAND...     polls COMMAND until it succeeds; false
+#                                   if it never did within SECONDS
+#   wait_focus WINDOW LABEL         waits for WINDOW to have the focus
+#   wait_drawing LABEL              waits for the program to be drawing (its
+#                                   main thread busy: active, not asleep)
+#   app_state                       prints what the window system and /proc
+#                                   say of the program, for a failure report
+#   fail MESSAGE                    reports and exits 1; with E2E_ARTIFACTS
+#                                   set, keeps this test's scratch files
+#                                   (screenshots, the program's output) in
+#                                   a folder of its own there
 set -euo pipefail
 
 : "${TARNWICK_BIN:?TARNWICK_BIN must name the built program}"
@@ -35,6 +45,14 @@ trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${E2E_ARTIFACTS:-}" ]; then
+    local keep
+    keep="$E2E_ARTIFACTS/$(basename "$0" .sh)-$$"
+    mkdir -p "$keep"
+    echo "FAIL: $*" >"$keep/message"
+    find "$E2E_TMP" -maxdepth 1 -type f -exec cp -t "$keep" {} + 2>/dev/null || true
+    echo "scratch files kept in $keep" >&2
+  fi
   exit 1
 }
 
@@ -49,6 +67,13 @@ stop_display() {
   rm -f "$E2E_TMP/display"
 }
 
+# The server runs with -noreset: an X server whose last client leaves resets
+# itself, and refuses the connections made meanwhile. Without a window
+# manager the program is often the only client, so its start-up (a check that
+# the display is reachable, closed again, then SDL's own connection), or a
+# test's query closing while the program connects, met a reset and failed
+# with "cannot open display". A desktop's server always has the window
+# manager connected; -noreset gives the test's server the same.
 start_display() {
   local wm=1 size=1920x1080
   for arg in "$@"; do
@@ -57,22 +82,69 @@ start_display() {
       *x*) size="$arg" ;;
     esac
   done
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$E2E_TMP/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 200); do
-    [ -s "$E2E_TMP/display" ] && break
+  wait_for 30 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$(cat "$E2E_TMP/display")"
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb started on $DISPLAY but does not answer: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+  if [ "$wm" = 1 ]; then
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    WM_PID=$!
+    wait_for 30 wmctrl -m >/dev/null 2>&1 || fail "openbox did not start on $DISPLAY: $(tail -n 5 "$E2E_TMP/openbox.log")"
+  fi
+}
+
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    "$@" && return 0
     sleep 0.05
   done
-  [ -s "$E2E_TMP/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$E2E_TMP/display")"
-  if [ "$wm" = 1 ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM_PID=$!
-    for _ in $(seq 200); do
-      wmctrl -m >/dev/null 2>&1 && break
-      sleep 0.05
-    done
-  fi
+  "$@"
+}
+
+has_focus() {  # has_focus WINDOW: WINDOW in decimal or 0x hexadecimal
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(($1))" ]
+}
+
+wait_focus() {
+  wait_for 30 has_focus "$1" || fail "[$2] window $1 never got the focus: $(app_state)"
+}
+
+# Processor time in clock ticks: of the main thread, and of the whole
+# program (with the software renderer's threads).
+main_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null || echo 0
+}
+all_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$APP_PID/stat" 2>/dev/null || echo 0
+}
+
+# The program worked in each of two quarter-seconds in a row: it is drawing
+# frames, not asleep in its wait for messages as an inactive or hidden
+# program is. (The main thread alone may use under a tick a frame while the
+# renderer's threads draw.)
+drawing() {
+  local a b c
+  a=$(all_ticks); sleep 0.25; b=$(all_ticks); sleep 0.25; c=$(all_ticks)
+  [ "$b" -gt "$a" ] && [ "$c" -gt "$b" ]
+}
+
+wait_drawing() {
+  wait_for 60 drawing || fail "[$1] the program is not drawing: $(app_state)"
+}
+
+app_state() {
+  local main all alive=ended
+  [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null && alive=running
+  main=$(main_ticks) all=$(all_ticks)
+  sleep 1
+  main=$(($(main_ticks) - main)) all=$(($(all_ticks) - all))
+  echo "program $alive, ${all} ticks in 1 s (main thread ${main}); window ${WIN:-none}:" \
+    "client area $([ -n "${WIN:-}" ] && client_geometry 2>/dev/null), focus $(xdotool getwindowfocus 2>/dev/null || echo none)," \
+    "$([ -n "${WIN:-}" ] && xprop -id "$WIN" _NET_WM_STATE WM_STATE 2>/dev/null | tr '\n' ' ')"
 }
 
 # Copies assets/ into a scratch folder and prints its path.

@@ -84,9 +84,9 @@ for row in "${cases[@]}"; do
   kill -0 "$APP_PID" 2>/dev/null || fail "[$label] the program did not wait for the box"
 
   wmctrl -i -a "$box"
-  sleep 0.3
+  wait_focus "$box" "$label"
   xdotool key --clearmodifiers Return
-  wait_app_exit 30
+  wait_app_exit 60
   [ "$APP_STATUS" != timeout ] || fail "[$label] the program did not end after the box was dismissed"
   [ "$APP_STATUS" = 1 ] || { cat "$E2E_TMP/stderr" >&2; fail "[$label] exit status $APP_STATUS, not 1"; }
 

@@ -9,8 +9,8 @@ source "$(dirname "$0")/lib.sh"
 # Arguments: the keys of a chord, in press order.
 chord_until_exit() {
   local key
-  for key in "$@"; do xdotool keydown "$key"; sleep 0.1; done
-  wait_exit 15 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+  for key in "$@"; do xdotool keydown "$key"; done
+  wait_exit 60 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
   for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key" || true; done
 }
 
@@ -27,17 +27,13 @@ for row in "${cases[@]}"; do
   if [ "$wm" = none ]; then start_display --no-wm; else start_display; fi
   start_app
   wait_window
-  # Active (it has the focus) before the keys go in.
-  for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] && break
-    sleep 0.05
-  done
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] || fail "[$row] the window never got the focus"
-  sleep 0.5
+  # Active (it has the focus, and draws) before the keys go in.
+  wait_focus "$WIN" "$row"
+  wait_drawing "$row"
   # shellcheck disable=SC2086
   chord_until_exit $keys
   status=$(cat "$E2E_TMP/status")
-  [ "$status" = "0" ] || fail "[$row] status '$status' after $keys"
+  [ "$status" = "0" ] || fail "[$row] status '$status' after $keys: $(app_state)"
   stop_display
 done
 echo "ok: Escape and Alt+F4 end the program with status 0"

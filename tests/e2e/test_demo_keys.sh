@@ -18,6 +18,8 @@ start_display
 start_app
 wait_window
 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+wait_focus "$WIN" "start"
+wait_drawing "start"
 read -r CX CY CW CH < <(client_geometry)
 [ "$CW" -gt 200 ] && [ "$CH" -gt 200 ] || fail "client area too small: ${CW}x${CH}"
 
@@ -25,12 +27,14 @@ read -r CX CY CW CH < <(client_geometry)
 # the right of it, and apart from the ball, which stays in the middle as the
 # camera follows it.
 TEXT_W=$((CW / 2)); TEXT_H=$((CH / 3))
+# The text lines are found in a narrower strip at the left edge, where every
+# line starts: the ball's yellow patch can reach into the wider corner.
+BANDS_W=$((CW * 3 / 10))
 
-# A key pressed as a person does: down for longer than one frame, since the
-# program polls the keyboard once per frame (and the software renderer may
-# manage only a few frames per second).
+# A key pressed as a person does, down for a moment. (A press and release
+# between two of the program's polls of the keyboard counts as well.)
 press() {  # press KEY
-  xdotool keydown "$1"; sleep 0.4; xdotool keyup "$1"
+  xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"
 }
 
 shot() {  # shot NAME: the client area as a PNG
@@ -58,7 +62,7 @@ FLOOR_PIXELS=$(( 2 * (CW * 3 / 10) * (CH / 4) ))
 # Rows of the top-left corner that hold yellow text, as bands "top bottom",
 # one per text line.
 yellow_bands() {  # yellow_bands SHOT
-  convert "$E2E_TMP/$1.png" -crop "${TEXT_W}x${TEXT_H}+0+0" +repage \
+  convert "$E2E_TMP/$1.png" -crop "${BANDS_W}x${TEXT_H}+0+0" +repage \
     -fx '(r>0.8 && g>0.8 && b<0.35) ? 1 : 0' -colorspace gray -scale "1x${TEXT_H}!" \
     -depth 16 txt:- |
     awk -F'[,:]' 'NR > 1 { row = $2 + 0; on = ($0 !~ /gray\(0\)|#000000/) }
@@ -68,49 +72,71 @@ yellow_bands() {  # yellow_bands SHOT
                   END { if (start >= 0) print start, row }'
 }
 
-# Holds KEY for SECONDS and sets CHANGE to the floor pixels that differ
-# between shot BEFORE and the new shot AFTER. A press and release within one
-# of the program's frames is by design no press at all, so when nothing
-# changed at all (a frame on a loaded machine may outlast the hold), the
-# state is reported and the key held once more, for longer.
-hold_and_compare() {  # hold_and_compare KEY SECONDS BEFORE AFTER
-  xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"
-  sleep 0.3
-  shot "$4"
-  CHANGE=$(floor_change "$3" "$4")
-  if [ "$CHANGE" -eq 0 ]; then
-    echo "note: holding $1 for $2 s changed nothing; focus $(xdotool getwindowfocus 2>/dev/null || echo none)" \
-      "(program $WIN), main thread $(awk '{ print $14 + $15 }' "/proc/$APP_PID/stat" 2>/dev/null) ticks; holding it again" >&2
-    xdotool keydown "$1"; sleep 4; xdotool keyup "$1"
-    sleep 1
-    shot "$4"
-    CHANGE=$(floor_change "$3" "$4")
-  fi
+# Waits until the floor looks the same in two shots in a row (nothing moves),
+# the last of them named NAME; fails with WHY when it keeps changing.
+wait_still() {  # wait_still NAME WHY
+  local change=""
+  shot "$1"
+  for _ in $(seq 60); do
+    cp "$E2E_TMP/$1.png" "$E2E_TMP/$1-before.png"
+    shot "$1"
+    change=$(floor_change "$1-before" "$1")
+    [ "$change" -lt $((FLOOR_PIXELS / 100)) ] && return 0
+  done
+  fail "$2 ($change pixels changed between the last two shots): $(app_state)"
 }
 
-sleep 2
-shot still1
-sleep 0.5
-shot still2
-still=$(floor_change still1 still2)
-[ "$still" -lt $((FLOOR_PIXELS / 100)) ] || fail "the floor changes with no key held ($still pixels)"
+# Shoots NAME until its text lines are WANT: a count of lines, or the exact
+# bands; SEEN_BANDS gets them. Fails with WHY and what it saw.
+wait_bands() {  # wait_bands NAME WANT WHY
+  local want=$2
+  SEEN_BANDS=""
+  for _ in $(seq 100); do
+    shot "$1"
+    SEEN_BANDS=$(yellow_bands "$1")
+    if [[ "$want" == *" "* ]]; then
+      [ "$SEEN_BANDS" = "$want" ] && return 0
+    else
+      [ "$(grep -c . <<<"$SEEN_BANDS")" -eq "$want" ] && return 0
+    fi
+  done
+  fail "$3; text lines (top bottom) seen: $(echo $SEEN_BANDS): $(app_state)"
+}
 
-# With no key held the floor does not change at all, so a change of a few
-# per cent of its pixels is already the key's doing. (While the frame timer's
-# 50-frame mean still holds the short first intervals, and on a loaded
-# machine, a second of holding moves less than the nominal 60 units or 60
-# degrees.)
-hold_and_compare w 1 still2 rolled
-moved=$CHANGE
-[ "$moved" -gt $((FLOOR_PIXELS / 20)) ] || fail "holding W hardly moved the floor ($moved of $FLOOR_PIXELS pixels)"
+# Holds KEY down until the floor in a new shot AFTER differs from shot BEFORE
+# in more than MIN pixels (CHANGE gets the count), then releases it. A program
+# slowed down by a loaded machine takes longer but still passes; one that
+# never sees the key fails once a minute has passed.
+hold_until_change() {  # hold_until_change KEY BEFORE AFTER MIN
+  local deadline=$((SECONDS + 60))
+  xdotool keydown "$1"
+  while :; do
+    shot "$3"
+    CHANGE=$(floor_change "$2" "$3")
+    [ "$CHANGE" -gt "$4" ] && break
+    [ "$SECONDS" -lt "$deadline" ] || break
+  done
+  xdotool keyup "$1"
+  [ "$CHANGE" -gt "$4" ] || echo "holding $1 for a minute changed $CHANGE pixels: $(app_state)" >&2
+}
 
-hold_and_compare a 1.5 rolled left
-turned=$CHANGE
-[ "$turned" -gt $((FLOOR_PIXELS / 50)) ] || fail "holding A did not turn the view ($turned pixels)"
+# With no key held the floor does not change at all.
+wait_still still "the floor keeps changing with no key held"
 
-hold_and_compare d 1.5 left right
-turned=$CHANGE
-[ "$turned" -gt $((FLOOR_PIXELS / 50)) ] || fail "holding D did not turn the view ($turned pixels)"
+# A change of a few per cent of the floor's pixels is already the key's
+# doing. After each key the picture must come to rest: a key the program
+# still takes for held would keep it moving.
+hold_until_change w still rolled $((FLOOR_PIXELS / 20))
+[ "$CHANGE" -gt $((FLOOR_PIXELS / 20)) ] || fail "holding W hardly moved the floor ($CHANGE of $FLOOR_PIXELS pixels)"
+wait_still rolled "the floor keeps moving after W was released"
+
+hold_until_change a rolled left $((FLOOR_PIXELS / 50))
+[ "$CHANGE" -gt $((FLOOR_PIXELS / 50)) ] || fail "holding A did not turn the view ($CHANGE pixels)"
+wait_still left "the view keeps turning after A was released"
+
+hold_until_change d left right $((FLOOR_PIXELS / 50))
+[ "$CHANGE" -gt $((FLOOR_PIXELS / 50)) ] || fail "holding D did not turn the view ($CHANGE pixels)"
+wait_still right "the view keeps turning after D was released"
 
 # The text: five printed lines of statistics, eight of help.
 stats_bands=$(yellow_bands right)
@@ -119,18 +145,14 @@ read -r first_top _ <<<"$stats_bands"
 [ "$first_top" -le 6 ] || fail "the text does not start in the top-left corner (first row $first_top)"
 
 press h
-sleep 0.5
-shot help
-help_bands=$(yellow_bands help)
-[ "$(echo "$help_bands" | wc -l)" -eq 8 ] || fail "help should show eight text lines, saw: $help_bands"
+wait_bands help 8 "help should show eight text lines"
+help_bands=$SEEN_BANDS
 stats_bottom=$(echo "$stats_bands" | tail -n1 | cut -d' ' -f2)
 help_bottom=$(echo "$help_bands" | tail -n1 | cut -d' ' -f2)
 [ "$help_bottom" -gt "$stats_bottom" ] || fail "the help block is not taller than the statistics"
 
 press h
-sleep 0.5
-shot stats_again
-[ "$(yellow_bands stats_again)" = "$stats_bands" ] || fail "H did not bring the statistics back"
+wait_bands stats_again "$stats_bands" "H did not bring the statistics back"
 
 # V: the fourth line says whether vertical sync is on. Only that line is
 # compared; the first line's frame rate changes by itself. "enabled" is
@@ -153,12 +175,17 @@ line_right() {  # line_right SHOT: right end of the vertical-sync line's text
     -fx '(r>0.8 && g>0.8 && b<0.35) ? 1 : 0' -trim -format '%@' info: |
     awk -F'[x+]' '{ print $1 + $3 }'
 }
-press v
-sleep 0.5
-shot vsync_once
-press v
-sleep 0.5
-shot vsync_twice
+# V, then H twice: once the help has come and gone, the program has taken the
+# V too, since it takes the keys in order. NAME gets the statistics then.
+press_v() {  # press_v NAME
+  press v
+  press h
+  wait_bands "$1-help" 8 "H after V did not show the help"
+  press h
+  wait_bands "$1" "$stats_bands" "H after V did not bring the statistics back"
+}
+press_v vsync_once
+press_v vsync_twice
 off_right=$(line_right stats_again)
 once_right=$(line_right vsync_once)
 [ "$(differing stats_again vsync_twice "$VSYNC_LINE")" -eq 0 ] || fail "a second V did not restore the vertical-sync line"
@@ -170,6 +197,6 @@ case "$swap_control" in
 esac
 
 press Escape
-wait_app_exit 10
+wait_app_exit 60
 [ "$APP_STATUS" = 0 ] || fail "Escape: exit status $APP_STATUS"
 echo "PASS"

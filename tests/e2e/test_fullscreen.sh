@@ -4,29 +4,30 @@
 # manager that follows the desktop conventions and with none at all.
 source "$(dirname "$0")/lib.sh"
 
-# Alt+Enter as real key events, held until the client area is WANT (a
-# software renderer may take a good part of a second per frame, and the keys
-# are polled once a frame), then released; a pause lets a frame see Enter up,
-# so that the next Alt+Enter is a fresh press.
+# Alt+Enter as real key events, given to the window once it has the focus
+# and held until the client area is WANT (a software renderer may take a
+# good part of a second per frame, and the keys are polled once a frame),
+# then released. The next Alt+Enter may follow at once: a release and a new
+# press between two polls still count as a press.
 alt_enter_until() {
   local want="$1" label="$2" seen=""
-  xdotool keydown alt; sleep 0.1
+  wait_focus "$WIN" "$label"
+  xdotool keydown alt
   xdotool keydown Return
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     seen=$(client_geometry)
     [ "$seen" = "$want" ] && break
     sleep 0.05
   done
-  xdotool keyup Return; sleep 0.05
+  xdotool keyup Return
   xdotool keyup alt
-  [ "$seen" = "$want" ] || fail "$label: client area '$seen', expected '$want'"
-  sleep 2
+  [ "$seen" = "$want" ] || fail "$label: client area '$seen', expected '$want'; $(app_state)"
 }
 
-# Waits up to 5 s for the client geometry; fails with what it saw.
+# Waits up to 30 s for the client geometry; fails with what it saw.
 expect_geometry() {
   local want="$1" label="$2" seen=""
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     seen=$(client_geometry)
     [ "$seen" = "$want" ] && return 0
     sleep 0.05
@@ -35,23 +36,23 @@ expect_geometry() {
 }
 
 window_state() { xprop -id "$WIN" _NET_WM_STATE 2>/dev/null || true; }
+on_top() { grep -q _NET_WM_STATE_ABOVE <<<"$(window_state)"; }
+not_on_top() { ! on_top; }
+framed() { ! grep -q "= 0, 0, 0, 0" <<<"$(xprop -id "$WIN" _NET_FRAME_EXTENTS)"; }
 
 for wm in openbox none; do
   if [ "$wm" = none ]; then start_display --no-wm; else start_display; fi
   start_app
   wait_window
   expect_geometry "480 270 960 540" "[$wm] at start"
-  for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] && break
-    sleep 0.05
-  done
-  sleep 0.5
+  wait_focus "$WIN" "[$wm] at start"
+  wait_drawing "[$wm] at start"
 
   alt_enter_until "0 0 1920 1080" "[$wm] full screen"
   if [ "$wm" = openbox ]; then
-    grep -q _NET_WM_STATE_ABOVE <<<"$(window_state)" || fail "[$wm] full screen is not on top: $(window_state)"
+    wait_for 30 on_top || fail "[$wm] full screen is not on top: $(window_state)"
     frame=$(xprop -id "$WIN" _NET_FRAME_EXTENTS)
-    for _ in $(seq 40); do
+    for _ in $(seq 600); do
       grep -q "= 0, 0, 0, 0" <<<"$frame" && break
       sleep 0.05
       frame=$(xprop -id "$WIN" _NET_FRAME_EXTENTS)
@@ -64,13 +65,13 @@ for wm in openbox none; do
 
   alt_enter_until "480 270 960 540" "[$wm] back to the window"
   if [ "$wm" = openbox ]; then
-    ! grep -q _NET_WM_STATE_ABOVE <<<"$(window_state)" || fail "[$wm] the window stayed on top"
-    frame=$(xprop -id "$WIN" _NET_FRAME_EXTENTS)
-    ! grep -q "= 0, 0, 0, 0" <<<"$frame" || fail "[$wm] the frame did not come back: $frame"
+    wait_for 30 not_on_top || fail "[$wm] the window stayed on top: $(window_state)"
+    wait_for 30 framed || fail "[$wm] the frame did not come back: $(xprop -id "$WIN" _NET_FRAME_EXTENTS)"
   fi
 
+  wait_focus "$WIN" "[$wm] before Escape"
   xdotool keydown Escape
-  wait_exit 15 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+  wait_exit 60 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
   xdotool keyup Escape || true
   status=$(cat "$E2E_TMP/status")
   [ "$status" = "0" ] || fail "[$wm] status '$status' after Escape"

@@ -19,7 +19,7 @@ error_box() {
 }
 
 box=""
-for _ in $(seq 200); do
+for _ in $(seq 1200); do
   box=$(error_box || true)
   [ -n "$box" ] && break
   kill -0 "$APP_PID" 2>/dev/null || fail "the program ended without showing an error box"
@@ -31,13 +31,12 @@ if xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null 2>&1; then
 fi
 
 # The box waits for the user; the program must still be running.
-sleep 0.5
 kill -0 "$APP_PID" 2>/dev/null || fail "the program did not wait for the box to be dismissed"
 wmctrl -i -a "$box"
-sleep 0.3
+wait_focus "$box" "error box"
 xdotool key --clearmodifiers Return
 
-wait_app_exit 10
+wait_app_exit 60
 [ "$APP_STATUS" != timeout ] || fail "the program did not end after the box was dismissed"
 [ "$APP_STATUS" != 0 ] || fail "a failed start-up ended with status 0"
 

@@ -26,11 +26,17 @@ count_processors() {
 processors=$(count_processors "$allowed")
 lowest=${allowed%%[-,]*}
 
+# The main thread is bound once the context exists, which is before the
+# window is shown; the renderer's threads start with the context.
+renderer_threads() { grep -l '^llvmpipe-' /proc/"$APP_PID"/task/*/comm 2>/dev/null | wc -l; }
+
 start_display
 start_app
 wait_window
-sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended early: $(cat "$E2E_TMP/stderr")"
+if [ "$processors" -gt 1 ]; then
+  wait_for 60 eval '[ "$(renderer_threads)" -ge 2 ]' || fail "no renderer threads appeared: $(app_state)"
+fi
 
 main_mask=$(awk '/^Cpus_allowed_list:/{print $2}' "/proc/$APP_PID/task/$APP_PID/status")
 [ "$main_mask" = "$lowest" ] || fail "main thread may run on '$main_mask', expected only processor $lowest (of $allowed)"

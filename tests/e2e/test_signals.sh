@@ -13,30 +13,16 @@ source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 # terminal's job does, and background jobs do not start with SIGINT ignored.
 set -m
 
-# The main thread's processor time in clock ticks.
-main_thread_ticks() {
-  awk '{ print $14 + $15 }' "/proc/$APP_PID/task/$APP_PID/stat"
+# Waits until the program takes no processor time for a whole second: it is
+# blocked in the wait, not drawing.
+asleep() {
+  local before
+  before=$(all_ticks)
+  sleep 1
+  [ "$(all_ticks)" = "$before" ]
 }
-
-# Waits until the main thread takes no processor time for a whole second:
-# it is blocked in the wait, not drawing.
 wait_asleep() {
-  local before after
-  for _ in $(seq 30); do
-    before=$(main_thread_ticks)
-    sleep 1
-    after=$(main_thread_ticks)
-    [ "$before" = "$after" ] && return 0
-  done
-  fail "[$1] the program kept working when nobody could see it"
-}
-
-wait_focus() {  # wait_focus WINDOW LABEL
-  for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "[$2] window $1 never got the focus"
+  wait_for 60 asleep || fail "[$1] the program kept working when nobody could see it: $(app_state)"
 }
 
 # SDL gives the box a UTF-8 title, which xdotool's name search does not
@@ -69,7 +55,7 @@ for row in "${cases[@]}"; do
   start_app
   wait_window
   wait_focus "$WIN" "$row"
-  sleep 0.5
+  wait_drawing "$row"
   case "$state" in
     inactive)
       xdotool windowactivate "$OTHER"
@@ -81,7 +67,7 @@ for row in "${cases[@]}"; do
   esac
   kill -0 "$APP_PID" 2>/dev/null || fail "[$row] the program ended before the signal"
   send "$signal"
-  wait_exit 20 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+  wait_exit 60 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
   status=$(cat "$E2E_TMP/status")
   [ "$status" = "0" ] || fail "[$row] status '$status' after SIG$signal"
   [ ! -s "$E2E_TMP/stderr" ] || fail "[$row] standard error: $(cat "$E2E_TMP/stderr")"
@@ -101,7 +87,7 @@ for signal in INT TERM; do
   done
   [ -n "$box" ] || fail "[$row] no error box"
   send "$signal"
-  wait_exit 20 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+  wait_exit 60 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
   status=$(cat "$E2E_TMP/status")
   [ "$status" = "1" ] || fail "[$row] status '$status' after SIG$signal"
   for _ in $(seq 100); do
@@ -120,11 +106,13 @@ dir=$(asset_dir)
 APP_PID=$!
 wait_window
 wait_focus "$WIN" "$row"
+# SIGINT stays ignored (bit 2 of the ignored set), so Ctrl+C cannot reach it.
+ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$APP_PID/status")
+(( 0x$ignored & 2 )) || fail "[$row] the program no longer ignores SIGINT (ignored set $ignored)"
 send INT
-sleep 2
 kill -0 "$APP_PID" 2>/dev/null || fail "[$row] SIGINT ended the program"
 send TERM
-wait_exit 20 >"$E2E_TMP/status"
+wait_exit 60 >"$E2E_TMP/status"
 status=$(cat "$E2E_TMP/status")
 [ "$status" = "0" ] || fail "[$row] status '$status' after SIGTERM"
 [ ! -s "$E2E_TMP/stderr" ] || fail "[$row] standard error: $(cat "$E2E_TMP/stderr")"

@@ -12,7 +12,7 @@ wait_window
 [ "$(xdotool getwindowname "$WIN")" = "Tarnwick" ] || fail "window title is '$(xdotool getwindowname "$WIN")'"
 
 geometry=""
-for _ in $(seq 60); do
+for _ in $(seq 600); do
   geometry=$(client_geometry)
   [ "$geometry" = "480 270 960 540" ] && break
   sleep 0.05
@@ -33,7 +33,7 @@ grep -q "maximum size: 960 by 540" <<<"$hints" || fail "no fixed maximum size: $
 # Frames are presented: once the scene exists the client area is far from
 # one flat colour (a cleared buffer or an unpainted window would be).
 colours=0
-for _ in $(seq 40); do
+for _ in $(seq 240); do
   import -window "$WIN" "$E2E_TMP/frame.png" 2>/dev/null || true
   colours=$(convert "$E2E_TMP/frame.png" -format %k info: 2>/dev/null || echo 0)
   [ "$colours" -gt 200 ] && break
@@ -42,7 +42,7 @@ done
 [ "$colours" -gt 200 ] || fail "the window shows only $colours colours"
 
 wmctrl -c Tarnwick
-wait_exit 5 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
-  status=$(cat "$E2E_TMP/status")
+wait_exit 60 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
+status=$(cat "$E2E_TMP/status")
 [ "$status" = "0" ] || fail "closing through the window manager gave status '$status'"
 echo "ok: window geometry, frames and close"

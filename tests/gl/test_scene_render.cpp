@@ -553,3 +553,48 @@ TEST(SceneRelease, AfterFullSetUpDeletesEverythingOnceAndResetsTheNames)
     releaseScene();
     after.expectAlive();
 }
+
+// What scene set-up leaves behind, before any frame has run: the ball's
+// place and constraint, the camera's pose, and a projection whose aspect is
+// the client area's (here 800 x 600, not the window's own).
+TEST(SceneSetUp, LeavesTheStartingPoses)
+{
+    ASSERT_TRUE(MainWindowContext::ready) << "no main window with a GL context on this display";
+    g_ball = Actor{};
+    g_camera = FollowCamera{};
+    const std::int32_t width = g_app.clientWidth, height = g_app.clientHeight;
+    g_app.clientWidth = 800;
+    g_app.clientHeight = 600;
+    {
+        WorkingDirectory here(assetsDir());
+        ASSERT_NO_THROW(initScene());
+    }
+    g_app.clientWidth = width;
+    g_app.clientHeight = height;
+
+    const Mat4& view = g_camera.viewMatrix;
+    const Mat4& projection = g_camera.projectionMatrix;
+    struct Row {
+        const char* what;
+        float seen, expected;
+    };
+    const Row rows[] = {
+        {"ball x", g_ball.position.x, 0.0f},
+        {"ball y", g_ball.position.y, 21.0f},
+        {"ball z", g_ball.position.z, 0.0f},
+        {"eye x", g_camera.eye.x, 0.0f},
+        {"eye y", g_camera.eye.y, 60.0f},
+        {"eye z", g_camera.eye.z, 140.0f},
+        {"target x", g_camera.target.x, 0.0f},
+        {"target y", g_camera.target.y, 0.0f},
+        {"target z", g_camera.target.z, 0.0f},
+        // The origin lies straight ahead of the eye, at the eye's distance.
+        {"origin in eye space, x", view.data()[12], 0.0f},
+        {"origin in eye space, y", view.data()[13], 0.0f},
+        {"origin in eye space, z", view.data()[14], -std::sqrt(60.0f * 60.0f + 140.0f * 140.0f)},
+        {"aspect (element 5 over element 0)", projection.data()[5] / projection.data()[0], 800.0f / 600.0f},
+    };
+    for (const Row& row : rows) EXPECT_NEAR(row.seen, row.expected, 1e-4f) << row.what;
+    EXPECT_TRUE(g_ball.constrainToWorldY);
+    releaseScene();
+}

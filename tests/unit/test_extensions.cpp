@@ -105,6 +105,35 @@ TEST_F(Extensions, SwapIntervalIsLookedUpOncePerProcess) {
     EXPECT_EQ(sp.count("wglSwapIntervalEXT"), 3u);
 }
 
+// The flag says which interval is in force after each call: start-up asks
+// for 0, then V asks for the other one each time.
+TEST_F(Extensions, TheFlagSaysWhichIntervalIsInForce) {
+    struct Case {
+        const char* name;
+        std::vector<int> accepted;
+        std::vector<bool> flags;  // after start-up, then after each V
+    };
+    const Case cases[] = {
+        {"both intervals", {0, 1}, {false, true, false}},
+        // The SGI form of swap control refuses 0: synchronised throughout.
+        {"interval 1 only", {1}, {true, true, true}},
+        {"interval 0 only", {0}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetExtensionCaches();
+        g_app = AppState{};
+        sp.setAcceptedSwapIntervals(c.accepted);
+        setVerticalSync(false);
+        std::vector<bool> flags{g_app.vsyncEnabled};
+        for (std::size_t i = 1; i < c.flags.size(); ++i) {
+            setVerticalSync(!g_app.vsyncEnabled);
+            flags.push_back(g_app.vsyncEnabled);
+        }
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
 TEST_F(Extensions, WithoutSwapControlTheFlagNeverChanges) {
     sp.setHasSwapInterval(false);
     setVerticalSync(false);

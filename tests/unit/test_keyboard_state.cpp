@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/KeyboardState.h"
 #include "platform/scripted/ScriptedPlatform.h"
 
@@ -21,17 +22,13 @@ using platform::ScriptedPlatform;
 
 constexpr int KEY_W = 0x57;
 
-platform::LResult testWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
-                                 platform::LParam lParam) {
-    return platform::current().defWindowProc(window, message, wParam, lParam);
-}
-
 class KeyboardStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::install(&backend());
         platform::WindowClass windowClass;
-        windowClass.windowProc = &testWindowProc;
+        // The program's own procedure, which sees every key message.
+        windowClass.windowProc = &windowProc;
         windowClass.className = "KeyTestWindowClass";
         backend().registerClass(windowClass);
         window = backend().createWindow(0, "KeyTestWindowClass", "keys", platform::WS_VISIBLE, 0, 0, 100, 100);
@@ -127,17 +124,45 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"HeldAcrossFrames",
                {press(KEY_W), frame({{KEY_W, true, true}}), frame({{KEY_W, true, false}}),
                 frame({{KEY_W, true, false}}), release(KEY_W), frame({{KEY_W, false, false}})}},
-        Script{"TapWithinOneDrainIsNotSeen",
-               {frame({{KEY_W, false, false}}), press(KEY_W), release(KEY_W), frame({{KEY_W, false, false}})}},
+        // A press and release between two snapshots: pressed once, down for
+        // that frame, then up.
+        Script{"TapBetweenSnapshotsIsPressedOnceThenUp",
+               {frame({{KEY_W, false, false}}), press(KEY_W), release(KEY_W), frame({{KEY_W, true, true}}),
+                frame({{KEY_W, false, false}})}},
+        Script{"TwoTapsOfOneKeyBetweenSnapshotsArePressedOnce",
+               {press(KEY_W), release(KEY_W), press(KEY_W), release(KEY_W), frame({{KEY_W, true, true}}),
+                frame({{KEY_W, false, false}})}},
+        // Alt+Enter sent at once (Alt down, Enter down, Enter up, Alt up):
+        // Alt is down in the frame in which Enter is pressed.
+        Script{"AltEnterTapBetweenSnapshots",
+               {frame({}), press(VK_LMENU), press(VK_RETURN), release(VK_RETURN), release(VK_LMENU),
+                frame({{VK_LMENU, true, true}, {VK_RETURN, true, true}, {VK_RMENU, false, false}}),
+                frame({{VK_LMENU, false, false}, {VK_RETURN, false, false}})}},
+        // Alt already seen down, then Enter tapped and Alt released before
+        // the next snapshot: Alt was held when Enter went down.
+        Script{"EnterTappedAsAltIsReleased",
+               {press(VK_RMENU), frame({{VK_RMENU, true, true}}), press(VK_RETURN), release(VK_RETURN),
+                release(VK_RMENU), frame({{VK_RMENU, true, false}, {VK_RETURN, true, true}}),
+                frame({{VK_RMENU, false, false}, {VK_RETURN, false, false}})}},
+        // A key released with no key going down since the last snapshot is
+        // up at once, even while another key is held.
+        Script{"ReleaseWithoutAPressIsSeenAtOnce",
+               {press(KEY_W), press(VK_LMENU), frame({{KEY_W, true, true}}), release(KEY_W),
+                frame({{KEY_W, false, false}, {VK_LMENU, true, false}})}},
         Script{"AutoRepeatIsNoRelease",
                {press(KEY_W), frame({{KEY_W, true, true}}), repeat(KEY_W), repeat(KEY_W),
                 frame({{KEY_W, true, false}}), repeat(KEY_W), frame({{KEY_W, true, false}})}},
         // What a key held through a loss and regain of focus looks like: the
-        // release made when focus goes and the press re-reported when it
-        // comes back fall between two snapshots.
-        Script{"ReleasedAndPressedAgainBetweenSnapshots",
-               {press(KEY_W), frame({{KEY_W, true, true}}), release(KEY_W), press(KEY_W),
+        // release made when focus goes and the press re-reported (as a key
+        // already down) when it comes back fall between two snapshots.
+        Script{"HeldThroughALossOfFocus",
+               {press(KEY_W), frame({{KEY_W, true, true}}), release(KEY_W), repeat(KEY_W),
                 frame({{KEY_W, true, false}})}},
+        // The user lets go and presses again within one frame (a slow frame
+        // right after a full-screen switch): a fresh press.
+        Script{"ReleasedAndPressedAgainBetweenSnapshots",
+               {press(VK_RETURN), frame({{VK_RETURN, true, true}}), release(VK_RETURN), press(VK_RETURN),
+                frame({{VK_RETURN, true, true}}), frame({{VK_RETURN, true, false}})}},
         Script{"PressedAgainAfterAReleaseSeenByAFrame",
                {press(KEY_W), frame({}), release(KEY_W), frame({{KEY_W, false, false}}), press(KEY_W),
                 frame({{KEY_W, true, true}})}},

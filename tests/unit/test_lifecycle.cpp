@@ -279,6 +279,8 @@ TEST_F(Lifecycle, EveryCloseEndsTheRunWithStatusZero) {
         EXPECT_FALSE(world.windowExists(window));
         EXPECT_EQ(world.starvedCount(), 0);
         EXPECT_LT(world.swapCount(), 50);
+        // The scene is released next, and needs the context.
+        EXPECT_EQ(world.currentContext(), rc) << "the window's destruction made no context current";
 
         shutdownApplication();
         EXPECT_EQ(world.timesReleased(rc), 1);
