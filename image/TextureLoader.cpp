@@ -7,12 +7,24 @@
 #include "app/AppState.h"
 #include "image/ImageSurface.h"
 
+namespace {
+
+// A picture larger than the implementation's largest texture would only be
+// scaled down by the mipmap build; it is decoded reduced instead.
+std::int32_t largestPictureSide() {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    return largest > 0 && largest < kMaxPictureSide ? largest : kMaxPictureSide;
+}
+
+}  // namespace
+
 std::uint32_t loadTexture(const char* fileName) {
     // The surface's destructor releases it on every exit, also when the
     // loaders or the flip throw.
     ImageSurface surface;
     GLuint texture = 0;
-    if (surface.loadFile(fileName)) {
+    if (surface.loadFile(fileName, largestPictureSide())) {
         // OpenGL's first row is the bottom of the texture.
         surface.flipVertical();
 
