@@ -1,7 +1,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,36 +13,28 @@
 #include "app/AppState.h"
 #include "image/TextureLoader.h"
 #include "platform/x11/test_gl_context.h"
+#include "tests/jpeg_fixtures.h"
 
 namespace {
 
 // A 256 x 256 picture whose top 64 rows are red, bottom 64 rows blue and
 // the rest green.
-std::string writeBandedJpeg(const std::string& path) {
-    const int side = 256;
-    std::vector<std::uint8_t> rgb(side * side * 3);
-    for (int y = 0; y < side; ++y) {
-        const std::uint8_t r = y < 64 ? 230 : 20;
-        const std::uint8_t g = y >= 64 && y < 192 ? 200 : 20;
-        const std::uint8_t b = y >= 192 ? 230 : 20;
-        for (int x = 0; x < side; ++x) {
-            std::uint8_t* p = &rgb[(y * side + x) * 3];
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-        }
-    }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(encoder, rgb.data(), side, 0, side, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+std::string writeJpeg(const std::string& path, const fixtures::Bytes& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
-    std::fwrite(jpeg, 1, size, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    tjFree(jpeg);
-    tjDestroy(encoder);
     return path;
+}
+
+std::string writeBandedJpeg(const std::string& path) {
+    fixtures::JpegSpec spec;
+    spec.width = spec.height = 256;
+    return writeJpeg(path, fixtures::encodeJpeg(spec, [](int, int y, std::uint8_t* p) {
+                         p[0] = y < 64 ? 230 : 20;
+                         p[1] = y >= 64 && y < 192 ? 200 : 20;
+                         p[2] = y >= 192 ? 230 : 20;
+                     }));
 }
 
 GLint boundTexture() {
@@ -162,6 +153,26 @@ TEST_F(TextureLoading, FailedLoadGeneratesNoNameAndKeepsTheBinding) {
     GLuint after = 0;
     glGenTextures(1, &after);
     EXPECT_EQ(after, before + 1);
+}
+
+// A picture wider than 8192 is decoded at half size, 4100 x 8, which the
+// mipmap build rounds down to 4096; had it been kept whole (8200), the
+// texture would be 8192 wide.
+TEST_F(TextureLoading, PicturesWiderThanAnyTextureAreKeptReduced) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest < 8192) GTEST_SKIP() << "largest texture " << largest;
+    fixtures::JpegSpec spec;
+    spec.width = 8200;
+    spec.height = 16;
+    const std::string path = writeJpeg(dir_ + "/wide.jpg", fixtures::encodeJpeg(spec, fixtures::flat(200, 60, 20)));
+    const std::uint32_t texture = loadTexture(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), 4096);
+    EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), 8);
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
 }
 
 TEST_F(TextureLoading, TheSecondOfTwoLoadsStaysBound) {
