@@ -7,9 +7,10 @@
 // loads is then flipped and reduced to grey, which touches each of its bytes,
 // so a surface smaller than it claims shows up under AddressSanitizer.
 //
-// The loaders keep the size of what they make in proportion to the file, so
-// inputs of at most 8 KiB (fuzz/run.sh) give surfaces of at most 4 Mi pixels
-// and every run stays short.
+// The TGA reader keeps the size of what it makes in proportion to the file.
+// A JPEG header alone decides its picture's size, so pictures are kept at
+// FUZZ_PICTURE_SIDE here: most runs stay short, and the largest frame a
+// header can state (65535 on a side) still reaches the decoder's 1/8 step.
 
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include "image/ImageSurface.h"
 
 namespace {
+
+constexpr std::int32_t FUZZ_PICTURE_SIDE = 1024;
 
 std::string g_tgaPath;
 std::string g_jpegPath;
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writeFile(path, file, fileSize)) std::abort();
 
     ImageSurface surface;
-    if (surface.loadFile(path.c_str())) {
+    if (surface.loadFile(path.c_str(), FUZZ_PICTURE_SIDE)) {
         ++counts.loaded;
         if (!surface.pixels || surface.width <= 0 || surface.height <= 0 || surface.pitch != 4 * surface.width) {
             std::abort();
