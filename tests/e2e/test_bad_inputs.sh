@@ -3,9 +3,10 @@
 # each texture missing, an empty texture, a corrupt and a truncated JPEG, one
 # cut in half with its end marker added, a folder where a texture should be,
 # and no usable font. Each case must show the error box (caption "Error") and
-# keep the main window hidden, wait for the user, then end with the failure status 1 and nothing on standard error
-# but the three lines of the report. That last rule also catches a sanitizer
-# or leak report when the suite runs on the sanitizer build.
+# keep the main window hidden, wait for the user, then end with the failure
+# status 1 and nothing on standard error but the three lines of the report.
+# That last rule also catches a sanitizer or leak report when the suite runs
+# on the sanitizer build.
 set -euo pipefail
 source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 
