@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include <GL/glu.h>
+
+#include "image/ImageSurface.h"
 #include "image/TextureLoader.h"
 #include "platform/x11/test_gl_context.h"
 #include "tests/jpeg_fixtures.h"
@@ -173,6 +176,53 @@ TEST_F(TextureLoading, PicturesWiderThanAnyTextureAreKeptReduced) {
     EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), 8);
     GLuint name = texture;
     glDeleteTextures(1, &name);
+}
+
+std::vector<std::uint8_t> levelPixels(int level) {
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(levelSize(level, GL_TEXTURE_WIDTH)) *
+                                   levelSize(level, GL_TEXTURE_HEIGHT) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bgra.data());
+    return bgra;
+}
+
+// The mipmap chain is built without a copy of the picture, and every level
+// must be GLU's own, byte for byte; sides that are not powers of two are
+// rescaled by GLU as before.
+TEST_F(TextureLoading, MipmapLevelsAreGlusOwn) {
+    const struct {
+        int width, height;
+    } sizes[] = {{64, 64}, {64, 8}, {4, 32}, {1, 16}, {48, 20}};
+    for (const auto size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        fixtures::JpegSpec spec;
+        spec.width = size.width;
+        spec.height = size.height;
+        const std::string path = writeJpeg(dir_ + "/levels.jpg", fixtures::encodeJpeg(spec, fixtures::busy));
+        ImageSurface surface;
+        ASSERT_TRUE(surface.loadFile(path.c_str()));
+        surface.flipVertical();
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, surface.width, surface.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                          surface.pixels);
+        std::vector<std::vector<std::uint8_t>> expected;
+        for (int level = 0; levelSize(level, GL_TEXTURE_WIDTH) > 0; ++level) expected.push_back(levelPixels(level));
+        glDeleteTextures(1, &reference);
+
+        GLuint texture = loadTexture(path.c_str());
+        std::remove(path.c_str());
+        ASSERT_NE(texture, 0u);
+        int levels = 0;
+        for (; levelSize(levels, GL_TEXTURE_WIDTH) > 0; ++levels) {
+            ASSERT_LT(static_cast<std::size_t>(levels), expected.size());
+            EXPECT_EQ(levelPixels(levels), expected[levels]) << "level " << levels;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(levels), expected.size());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        glDeleteTextures(1, &texture);
+    }
 }
 
 TEST_F(TextureLoading, TheSecondOfTwoLoadsStaysBound) {
