@@ -22,10 +22,12 @@
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/wait.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 #include <cstring>
 #include <map>
 #include <string>
@@ -142,18 +144,22 @@ FcPattern* FcPatternCreate(void) {
     return real();
 }
 
-tjhandle tjInitDecompress(void) {
-    static auto real = next<tjhandle (*)(void)>("tjInitDecompress");
-    Stamp stamp("tjInitDecompress");
-    return real();
+void jpeg_CreateDecompress(j_decompress_ptr cinfo, int version, size_t structSize) {
+    static auto real = next<void (*)(j_decompress_ptr, int, size_t)>("jpeg_CreateDecompress");
+    Stamp stamp("jpeg_CreateDecompress");
+    real(cinfo, version, structSize);
 }
 
-int tjDecompress2(tjhandle handle, const unsigned char* source, unsigned long size, unsigned char* destination,
-                  int width, int pitch, int height, int format, int flags) {
-    static auto real = next<int (*)(tjhandle, const unsigned char*, unsigned long, unsigned char*, int, int, int, int,
-                                    int)>("tjDecompress2");
-    Stamp stamp("tjDecompress2");
-    return real(handle, source, size, destination, width, pitch, height, format, flags);
+boolean jpeg_start_decompress(j_decompress_ptr cinfo) {
+    static auto real = next<boolean (*)(j_decompress_ptr)>("jpeg_start_decompress");
+    Stamp stamp("jpeg_start_decompress");
+    return real(cinfo);
+}
+
+boolean jpeg_finish_decompress(j_decompress_ptr cinfo) {
+    static auto real = next<boolean (*)(j_decompress_ptr)>("jpeg_finish_decompress");
+    Stamp stamp("jpeg_finish_decompress");
+    return real(cinfo);
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -245,10 +251,11 @@ int runOurs() {
         }
         double textureStart = 0.0;
         for (int k = 1; k <= 3; ++k) {
-            const int init = findEvent("tjInitDecompress", k);
-            const int decode = findEvent("tjDecompress2", k);
+            const int init = findEvent("jpeg_CreateDecompress", k);
+            const int decode = findEvent("jpeg_start_decompress", k);
+            const int decoded = findEvent("jpeg_finish_decompress", k);
             const int mipmaps = findEvent("gluBuild2DMipmaps", k);
-            if (init < 0 || decode < 0 || mipmaps < 0) break;
+            if (init < 0 || decode < 0 || decoded < 0 || mipmaps < 0) break;
             if (k == 1) {
                 // The font ends where the first texture's file is opened,
                 // just before its decoder is made; the read is counted with
@@ -259,7 +266,7 @@ int runOurs() {
             static const char* names[] = {"", "ball_color_map.jpg", "floor_color_map.jpg", "floor_light_map.jpg"};
             const std::string label = std::string("texture ") + names[k];
             step(label.c_str(), textureStart, events[mipmaps].end);
-            step(("  decode " + std::string(names[k])).c_str(), events[decode].start, events[decode].end);
+            step(("  decode " + std::string(names[k])).c_str(), events[decode].start, events[decoded].end);
             step(("  mipmaps " + std::string(names[k])).c_str(), events[mipmaps].start, events[mipmaps].end);
             textureStart = events[mipmaps].end;
         }

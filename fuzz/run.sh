@@ -42,7 +42,7 @@ rm -f fuzz-*.log
 # Each worker writes fuzz-N.log; sum what they executed, in all and per path.
 # A worker stopped by a finding prints no per-path line; its executions count
 # in the total only.
-total=0; tga=0; tgaLoaded=0; jpeg=0; jpegLoaded=0
+total=0; tga=0; tgaLoaded=0; jpeg=0; jpegLoaded=0; large=0
 for log in fuzz-*.log; do
   n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
   total=$((total + ${n:-0}))
@@ -50,7 +50,9 @@ for log in fuzz-*.log; do
   read -r a b c d < <(sed -n 's/^paths: tga runs \([0-9]*\) loaded \([0-9]*\); jpeg runs \([0-9]*\) loaded \([0-9]*\)$/\1 \2 \3 \4/p' "$log" | tail -1) || true
   tga=$((tga + ${a:-0})); tgaLoaded=$((tgaLoaded + ${b:-0}))
   jpeg=$((jpeg + ${c:-0})); jpegLoaded=$((jpegLoaded + ${d:-0}))
+  e=$(sed -n 's/^jpeg frames above the limit, skipped: \([0-9]*\)$/\1/p' "$log" | tail -1)
+  large=$((large + ${e:-0}))
 done
-echo "executions: $total (tga $tga, $tgaLoaded loaded; jpeg $jpeg, $jpegLoaded loaded)"
+echo "executions: $total (tga $tga, $tgaLoaded loaded; jpeg $jpeg, $jpegLoaded loaded, $large frames too large skipped)"
 ls crash-* leak-* timeout-* oom-* slow-unit-* 2>/dev/null && exit 1
 exit "${status:-0}"

@@ -77,12 +77,12 @@ bool describeTga(const std::uint8_t (&header)[TGA_HEADER_BYTES], std::uint64_t f
 
 }  // namespace
 
-bool ImageSurface::loadFile(const char* fileName) {
+bool ImageSurface::loadFile(const char* fileName, std::int32_t maxPictureSide) {
     if (!fileName) return false;
     // Both forms are plain ASCII, and in UTF-8 no byte of a multi-byte
     // character is ASCII, so a byte search cannot match inside one.
     if (std::strstr(fileName, ".TGA") || std::strstr(fileName, ".tga")) return loadTGA(fileName);
-    return loadPicture(fileName);
+    return loadPicture(fileName, maxPictureSide);
 }
 
 bool ImageSurface::loadTGA(const char* fileName) {
@@ -123,9 +123,6 @@ bool ImageSurface::loadTGA(const char* fileName) {
 
 namespace {
 
-// The largest side a picture is kept at: larger ones are handed over reduced.
-constexpr std::int32_t kMaxPictureSide = 8192;
-
 // The decoder writes straight into the bitmap selected into the surface's
 // context, top row first.
 class SurfaceTarget final : public platform::PictureTarget {
@@ -153,7 +150,7 @@ private:
 
 }  // namespace
 
-bool ImageSurface::loadPicture(const char* fileName) {
+bool ImageSurface::loadPicture(const char* fileName, std::int32_t maxSide) {
     SurfaceTarget target(*this);
-    return platform::decodePicture(fileName, kMaxPictureSide, target);
+    return platform::decodePicture(fileName, maxSide, target);
 }

@@ -31,6 +31,11 @@ struct BitmapInfo {
     std::uint32_t colors[1] = {0};
 };
 
+// The largest side a picture file is kept at: a larger picture is decoded
+// reduced (by 1/2, 1/4 or 1/8) to fit. The texture step passes the smaller
+// of this and the largest texture the GL implementation takes.
+constexpr std::int32_t kMaxPictureSide = 8192;
+
 class ImageSurface {
 public:
     ImageSurface() = default;
@@ -47,7 +52,8 @@ public:
     void toGreyscale(std::uint8_t* output) const;
     void flipVertical();
 
-    bool loadFile(const char* fileName);
+    // maxPictureSide applies to picture files only; TGA files load whole.
+    bool loadFile(const char* fileName, std::int32_t maxPictureSide = kMaxPictureSide);
     bool loadTGA(const char* fileName);
 
     DrawingContext* dc = nullptr;     // owns nothing but the selection; null when empty
@@ -60,5 +66,5 @@ public:
     std::uint8_t* pixels = nullptr;   // first byte of the top row; belongs to bitmap
 
 private:
-    bool loadPicture(const char* fileName);
+    bool loadPicture(const char* fileName, std::int32_t maxSide);
 };

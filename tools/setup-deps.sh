@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libx11-dev libxrandr-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
-  libturbojpeg0-dev
+  libjpeg-dev libturbojpeg0-dev
   xfonts-base
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Everything from outside that can be wrong at start-up, one case at a time:
-# each texture missing, an empty texture, a corrupt and a truncated JPEG, a
-# folder where a texture should be, and no usable font. Each case must show
-# the error box (caption "Error") and keep the main window hidden, wait for
-# the user, then end with the failure status 1 and nothing on standard error
-# but the three lines of the report. That last rule also catches a sanitizer
-# or leak report when the suite runs on the sanitizer build.
+# each texture missing, an empty texture, a corrupt and a truncated JPEG, one
+# cut in half with its end marker added, a folder where a texture should be,
+# and no usable font. Each case must show the error box (caption "Error") and
+# keep the main window hidden, wait for the user, then end with the failure
+# status 1 and nothing on standard error but the three lines of the report.
+# That last rule also catches a sanitizer or leak report when the suite runs
+# on the sanitizer build.
 set -euo pipefail
 source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 
@@ -37,6 +38,13 @@ spoil() {  # spoil DIR HOW FILE
       size=$(stat -c %s "$dir/$file")
       head -c $((size / 3)) "$dir/$file" >"$dir/$file.part"
       mv "$dir/$file.part" "$dir/$file" ;;
+    # The first half of the real file and an end marker: the marker
+    # arrives where the scan's data should go on.
+    halfended)
+      local half
+      half=$(( $(stat -c %s "$dir/$file") / 2 ))
+      { head -c "$half" "$dir/$file"; printf '\xff\xd9'; } >"$dir/$file.part"
+      mv "$dir/$file.part" "$dir/$file" ;;
     directory) rm -f "$dir/$file"; mkdir "$dir/$file" ;;
     nofont) ;;
     *) fail "unknown case $how" ;;
@@ -51,6 +59,7 @@ cases=(
   "empty texture|empty|floor_color_map.jpg|Failed to load texture: floor_color_map.jpg"
   "corrupt JPEG|corrupt|ball_color_map.jpg|Failed to load texture: ball_color_map.jpg"
   "truncated JPEG|truncated|floor_light_map.jpg|Failed to load texture: floor_light_map.jpg"
+  "JPEG cut in half, end marker added|halfended|ball_color_map.jpg|Failed to load texture: ball_color_map.jpg"
   "folder for a texture|directory|floor_color_map.jpg|Failed to load texture: floor_color_map.jpg"
   "no usable font|nofont|-|Failed to create font."
 )

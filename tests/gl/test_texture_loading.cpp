@@ -1,7 +1,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,38 +11,33 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include <GL/glu.h>
+
+#include "image/ImageSurface.h"
 #include "image/TextureLoader.h"
 #include "platform/x11/test_gl_context.h"
+#include "tests/jpeg_fixtures.h"
 
 namespace {
 
 // A 256 x 256 picture whose top 64 rows are red, bottom 64 rows blue and
 // the rest green.
-std::string writeBandedJpeg(const std::string& path) {
-    const int side = 256;
-    std::vector<std::uint8_t> rgb(side * side * 3);
-    for (int y = 0; y < side; ++y) {
-        const std::uint8_t r = y < 64 ? 230 : 20;
-        const std::uint8_t g = y >= 64 && y < 192 ? 200 : 20;
-        const std::uint8_t b = y >= 192 ? 230 : 20;
-        for (int x = 0; x < side; ++x) {
-            std::uint8_t* p = &rgb[(y * side + x) * 3];
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-        }
-    }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(encoder, rgb.data(), side, 0, side, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+std::string writeJpeg(const std::string& path, const fixtures::Bytes& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
-    std::fwrite(jpeg, 1, size, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    tjFree(jpeg);
-    tjDestroy(encoder);
     return path;
+}
+
+std::string writeBandedJpeg(const std::string& path) {
+    fixtures::JpegSpec spec;
+    spec.width = spec.height = 256;
+    return writeJpeg(path, fixtures::encodeJpeg(spec, [](int, int y, std::uint8_t* p) {
+                         p[0] = y < 64 ? 230 : 20;
+                         p[1] = y >= 64 && y < 192 ? 200 : 20;
+                         p[2] = y >= 192 ? 230 : 20;
+                     }));
 }
 
 GLint boundTexture() {
@@ -162,6 +156,73 @@ TEST_F(TextureLoading, FailedLoadGeneratesNoNameAndKeepsTheBinding) {
     GLuint after = 0;
     glGenTextures(1, &after);
     EXPECT_EQ(after, before + 1);
+}
+
+// A picture wider than 8192 is decoded at half size, 4100 x 8, which the
+// mipmap build rounds down to 4096; had it been kept whole (8200), the
+// texture would be 8192 wide.
+TEST_F(TextureLoading, PicturesWiderThanAnyTextureAreKeptReduced) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest < 8192) GTEST_SKIP() << "largest texture " << largest;
+    fixtures::JpegSpec spec;
+    spec.width = 8200;
+    spec.height = 16;
+    const std::string path = writeJpeg(dir_ + "/wide.jpg", fixtures::encodeJpeg(spec, fixtures::flat(200, 60, 20)));
+    const std::uint32_t texture = loadTexture(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), 4096);
+    EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), 8);
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+}
+
+std::vector<std::uint8_t> levelPixels(int level) {
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(levelSize(level, GL_TEXTURE_WIDTH)) *
+                                   levelSize(level, GL_TEXTURE_HEIGHT) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bgra.data());
+    return bgra;
+}
+
+// The mipmap chain is built without a copy of the picture, and every level
+// must be GLU's own, byte for byte; sides that are not powers of two are
+// rescaled by GLU as before.
+TEST_F(TextureLoading, MipmapLevelsAreGlusOwn) {
+    const struct {
+        int width, height;
+    } sizes[] = {{64, 64}, {64, 8}, {4, 32}, {1, 16}, {48, 20}};
+    for (const auto size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        fixtures::JpegSpec spec;
+        spec.width = size.width;
+        spec.height = size.height;
+        const std::string path = writeJpeg(dir_ + "/levels.jpg", fixtures::encodeJpeg(spec, fixtures::busy));
+        ImageSurface surface;
+        ASSERT_TRUE(surface.loadFile(path.c_str()));
+        surface.flipVertical();
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, surface.width, surface.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                          surface.pixels);
+        std::vector<std::vector<std::uint8_t>> expected;
+        for (int level = 0; levelSize(level, GL_TEXTURE_WIDTH) > 0; ++level) expected.push_back(levelPixels(level));
+        glDeleteTextures(1, &reference);
+
+        GLuint texture = loadTexture(path.c_str());
+        std::remove(path.c_str());
+        ASSERT_NE(texture, 0u);
+        int levels = 0;
+        for (; levelSize(levels, GL_TEXTURE_WIDTH) > 0; ++levels) {
+            ASSERT_LT(static_cast<std::size_t>(levels), expected.size());
+            EXPECT_EQ(levelPixels(levels), expected[levels]) << "level " << levels;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(levels), expected.size());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        glDeleteTextures(1, &texture);
+    }
 }
 
 TEST_F(TextureLoading, TheSecondOfTwoLoadsStaysBound) {

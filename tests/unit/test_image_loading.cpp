@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "image/ImageSurface.h"
+#include "tests/jpeg_fixtures.h"
 
 namespace {
 
@@ -254,73 +254,232 @@ int openDescriptors() {
 
 // ---- JPEG ----
 
+using fixtures::cat;
+using fixtures::EOI;
+using fixtures::encodeJpeg;
+using fixtures::JpegSpec;
+using fixtures::slice;
+
 struct Rgb {
     std::uint8_t r, g, b;
 };
 
-// A picture of four flat quadrants, encoded here with TurboJPEG.
-Bytes encodeQuadrants(int width, int height, Rgb topLeft, Rgb topRight, Rgb bottomLeft, Rgb bottomRight) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = y < height / 2 ? (x < width / 2 ? topLeft : topRight)
-                                         : (x < width / 2 ? bottomLeft : bottomRight);
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+const Rgb RED{220, 30, 30}, GREEN{30, 200, 40}, BLUE{20, 40, 210}, YELLOW{240, 220, 20};
+
+// Four flat quadrants, written in the spec's input colour space: RGB, grey
+// (the red level), or CMYK inks as the file stores them (inverted when the
+// file carries an Adobe marker).
+Bytes quadrants(JpegSpec spec) {
+    return encodeJpeg(spec, [spec](int x, int y, std::uint8_t* p) {
+        const Rgb c = y < spec.height / 2 ? (x < spec.width / 2 ? RED : GREEN) : (x < spec.width / 2 ? BLUE : YELLOW);
+        if (spec.input == JCS_GRAYSCALE) {
+            p[0] = c.r;
+        } else if (spec.input == JCS_CMYK) {
+            const bool inverted = spec.adobeMarker;
+            p[0] = inverted ? c.r : 255 - c.r;
+            p[1] = inverted ? c.g : 255 - c.g;
+            p[2] = inverted ? c.b : 255 - c.b;
+            p[3] = inverted ? 255 : 0;  // no black ink
+        } else {
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;
         }
-    }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int result = tjCompress2(encoder, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0);
-    Bytes out;
-    if (result == 0) out.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    return out;
+    });
 }
 
-void expectNear(const Bytes& bgra, Rgb c) {
+void expectNear(const Bytes& bgra, Rgb c, int tolerance = 8) {
     ASSERT_EQ(bgra.size(), 4u);
-    EXPECT_NEAR(bgra[0], c.b, 6);
-    EXPECT_NEAR(bgra[1], c.g, 6);
-    EXPECT_NEAR(bgra[2], c.r, 6);
+    EXPECT_NEAR(bgra[0], c.b, tolerance);
+    EXPECT_NEAR(bgra[1], c.g, tolerance);
+    EXPECT_NEAR(bgra[2], c.r, tolerance);
     EXPECT_EQ(bgra[3], 255);
 }
 
-const Rgb RED{220, 30, 30}, GREEN{30, 200, 40}, BLUE{20, 40, 210}, YELLOW{240, 220, 20};
+// Each quadrant's centre, in a surface of any size.
+void expectQuadrants(const ImageSurface& s, bool grey = false) {
+    const int l = s.width / 4, r = s.width * 3 / 4, t = s.height / 4, b = s.height * 3 / 4;
+    const auto look = [grey](Rgb c) { return grey ? Rgb{c.r, c.r, c.r} : c; };
+    expectNear(pixelAt(s, l, t), look(RED));
+    expectNear(pixelAt(s, r, t), look(GREEN));
+    expectNear(pixelAt(s, l, b), look(BLUE));
+    expectNear(pixelAt(s, r, b), look(YELLOW));
+}
+
+JpegSpec sized(int width, int height) {
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    return spec;
+}
 
 TEST_F(ImageLoading, JpegComesBackUprightInBgra) {
-    const Bytes jpeg = encodeQuadrants(48, 32, RED, GREEN, BLUE, YELLOW);
-    ASSERT_FALSE(jpeg.empty());
     ImageSurface s;
-    ASSERT_TRUE(s.loadFile(write("picture.jpg", jpeg).c_str()));
+    ASSERT_TRUE(s.loadFile(write("picture.jpg", quadrants(sized(48, 32))).c_str()));
     ASSERT_EQ(s.width, 48);
     ASSERT_EQ(s.height, 32);
     EXPECT_EQ(s.pitch, 192);
     EXPECT_EQ(s.previousObject, nullptr) << "the bitmap is deselected again";
-    expectNear(pixelAt(s, 4, 4), RED);
-    expectNear(pixelAt(s, 43, 4), GREEN);
-    expectNear(pixelAt(s, 4, 27), BLUE);
-    expectNear(pixelAt(s, 43, 27), YELLOW);
+    expectQuadrants(s);
     // Names without a TGA form go to the decoder whatever they end in.
-    EXPECT_TRUE(s.loadFile(write("picture.Tga", jpeg).c_str()));
+    EXPECT_TRUE(s.loadFile(write("picture.Tga", quadrants(sized(48, 32))).c_str()));
+}
+
+// Every colour space, sampling and coding a desktop picture viewer shows.
+TEST_F(ImageLoading, EveryKindOfJpegDecodesToBgra) {
+    struct Case {
+        const char* what;
+        JpegSpec spec;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const char* what, auto change) {
+        JpegSpec spec = sized(64, 48);
+        change(spec);
+        cases.push_back({what, spec});
+    };
+    add("baseline 4:2:0", [](JpegSpec&) {});
+    add("greyscale", [](JpegSpec& s) { s.input = JCS_GRAYSCALE; });
+    add("RGB stored as RGB", [](JpegSpec& s) { s.stored = JCS_RGB; });
+    add("CMYK, Adobe (inverted inks)", [](JpegSpec& s) { s.input = JCS_CMYK; });
+    add("CMYK without an Adobe marker", [](JpegSpec& s) {
+        s.input = JCS_CMYK;
+        s.adobeMarker = false;
+    });
+    add("YCCK, Adobe", [](JpegSpec& s) {
+        s.input = JCS_CMYK;
+        s.stored = JCS_YCCK;
+    });
+    add("4:1:0 (Y 4 x 2)", [](JpegSpec& s) { s.sampling[0][0] = 4, s.sampling[0][1] = 2; });
+    add("3 x 1", [](JpegSpec& s) { s.sampling[0][0] = 3, s.sampling[0][1] = 1; });
+    add("unequal Cb and Cr", [](JpegSpec& s) {
+        s.sampling[0][0] = 2, s.sampling[0][1] = 2;
+        s.sampling[1][0] = 2, s.sampling[1][1] = 1;
+        s.sampling[2][0] = 1, s.sampling[2][1] = 1;
+    });
+    add("arithmetic", [](JpegSpec& s) { s.arithmetic = true; });
+    add("arithmetic with restarts", [](JpegSpec& s) {
+        s.arithmetic = true;
+        s.restartRows = 1;
+    });
+    add("arithmetic progressive", [](JpegSpec& s) {
+        s.arithmetic = true;
+        s.progressive = true;
+    });
+    add("progressive CMYK", [](JpegSpec& s) {
+        s.input = JCS_CMYK;
+        s.progressive = true;
+    });
+    add("odd size, 4:2:0", [](JpegSpec& s) { s.width = 61, s.height = 35; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSurface s;
+        ASSERT_TRUE(s.loadFile(write("kind.jpg", quadrants(c.spec)).c_str()));
+        EXPECT_EQ(s.width, c.spec.width);
+        EXPECT_EQ(s.height, c.spec.height);
+        expectQuadrants(s, c.spec.input == JCS_GRAYSCALE);
+    }
+}
+
+// An arithmetic encoder drops the zero bytes that end its data, so a
+// complete picture's data can end long before its last row: all of a flat
+// one's does. Such pictures are whole, and larger than any rule of pixels
+// per byte would let through.
+TEST_F(ImageLoading, CompleteArithmeticPicturesLoadAtAnySize) {
+    struct Case {
+        const char* what;
+        std::function<void(int, int, std::uint8_t*)> pixel;
+        Rgb probe;  // at the bottom right corner
+    };
+    const Case cases[] = {
+        {"smooth", fixtures::gradient, Rgb{140, 153, 139}},
+        {"flat", fixtures::flat(200, 120, 40), Rgb{200, 120, 40}},
+        {"busy top, flat bottom", [](int x, int y, std::uint8_t* p) {
+             if (y < 1200) fixtures::busy(x, y, p);
+             else p[0] = 10, p[1] = 100, p[2] = 250;
+         }, Rgb{10, 100, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JpegSpec spec = sized(2560, 2560);
+        spec.arithmetic = true;
+        const Bytes jpeg = encodeJpeg(spec, c.pixel);
+        ImageSurface s;
+        ASSERT_TRUE(s.loadFile(write("arithmetic.jpg", jpeg).c_str())) << jpeg.size() << " bytes";
+        ASSERT_EQ(s.width, 2560);
+        ASSERT_EQ(s.height, 2560);
+        expectNear(pixelAt(s, 2559, 2559), c.probe);
+    }
+}
+
+// Damage that leaves the picture whole is no reason to refuse it.
+TEST_F(ImageLoading, HarmlessFlawsStillLoad) {
+    const Bytes huffman = quadrants(sized(64, 64));
+    JpegSpec arithmeticSpec = sized(64, 64);
+    arithmeticSpec.arithmetic = true;
+    const Bytes arithmetic = quadrants(arithmeticSpec);
+    const std::size_t sof = fixtures::findMarker(huffman, 0xC0);
+    ASSERT_LT(sof, huffman.size());
+    // 590 KB of comments in front of the frame.
+    Bytes comments = slice(huffman, 0, 2);
+    for (int i = 0; i < 9; ++i) {
+        comments = cat(comments, Bytes{0xFF, 0xFE, 0xFF, 0xFF});
+        comments.resize(comments.size() + 65533, 'c');
+    }
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"16 stray bytes between two segments",
+         cat(cat(slice(huffman, 0, sof), Bytes(16, 0x42)), slice(huffman, sof, huffman.size()))},
+        {"no end marker after complete data", slice(huffman, 0, huffman.size() - 2)},
+        {"no end marker after complete arithmetic data", slice(arithmetic, 0, arithmetic.size() - 2)},
+        {"a megabyte of zeros after the end marker", cat(huffman, Bytes(1 << 20, 0))},
+        {"590 KB of comments before the frame", cat(comments, slice(huffman, 2, huffman.size()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSurface s;
+        ASSERT_TRUE(s.loadFile(write("flawed.jpg", c.bytes).c_str()));
+        EXPECT_EQ(s.width, 64);
+        expectQuadrants(s);
+    }
 }
 
 TEST_F(ImageLoading, DamagedJpegGivesFalse) {
-    const Bytes jpeg = encodeQuadrants(64, 64, RED, GREEN, BLUE, YELLOW);
+    const Bytes jpeg = quadrants(sized(64, 64));
     ASSERT_GT(jpeg.size(), 200u);
     Bytes badFrame = jpeg;
-    // Find the frame header (FF C0) and give the picture a width of 0.
-    for (std::size_t i = 2; i + 9 < badFrame.size(); ++i) {
-        if (badFrame[i] == 0xFF && badFrame[i + 1] == 0xC0) {
-            badFrame[i + 7] = 0;
-            badFrame[i + 8] = 0;
-            break;
+    const std::size_t sof = fixtures::findMarker(badFrame, 0xC0);
+    ASSERT_LT(sof + 9, badFrame.size());
+    badFrame[sof + 7] = badFrame[sof + 8] = 0;  // width 0
+    Bytes twelveBit = jpeg;
+    twelveBit[sof + 4] = 12;
+
+    JpegSpec busySpec = sized(512, 512);
+    busySpec.arithmetic = true;
+    const Bytes arithmetic = encodeJpeg(busySpec, fixtures::busy);
+    JpegSpec progressiveSpec = busySpec;
+    progressiveSpec.arithmetic = false;
+    progressiveSpec.progressive = true;
+    const Bytes progressive = encodeJpeg(progressiveSpec, fixtures::busy);
+    // The last scan of the progression, a refinement, missing.
+    const std::size_t lastScan = [&] {
+        std::size_t at = 0;
+        for (std::size_t i = fixtures::findMarker(progressive, 0xDA); i < progressive.size();
+             i = fixtures::findMarker(progressive, 0xDA, i + 2)) {
+            at = i;
         }
-    }
+        return at;
+    }();
+    const Bytes arithmeticHeader = slice(arithmetic, 0, fixtures::findMarker(arithmetic, 0xDA));
+    const std::size_t arithmeticData = fixtures::scanDataStart(arithmetic);
+    // One row of blocks: no rows below the end of its data to judge.
+    JpegSpec smallSpec = sized(16, 16);
+    smallSpec.arithmetic = true;
+    const Bytes small = quadrants(smallSpec);
+    const Bytes smallHeader = slice(small, 0, fixtures::scanDataStart(small));
+
     struct Case {
         const char* what;
         Bytes bytes;
@@ -329,8 +488,20 @@ TEST_F(ImageLoading, DamagedJpegGivesFalse) {
         {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
         {"start marker then noise", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x13, 0x37, 1, 2, 3, 4, 5}},
         {"zero-width frame", badFrame},
-        {"truncated to half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
-        {"cut before the end marker", Bytes(jpeg.begin(), jpeg.end() - 40)},
+        {"12-bit samples", twelveBit},
+        {"truncated to half", slice(jpeg, 0, jpeg.size() / 2)},
+        {"cut before the end marker", slice(jpeg, 0, jpeg.size() - 40)},
+        {"cut in half, end marker added", cat(slice(jpeg, 0, jpeg.size() / 2), EOI)},
+        {"arithmetic frame header then end marker", cat(arithmeticHeader, EOI)},
+        {"arithmetic scan header then end marker", cat(slice(arithmetic, 0, arithmeticData), EOI)},
+        {"arithmetic scan of zero bytes", cat(cat(slice(arithmetic, 0, arithmeticData), Bytes(8, 0)), EOI)},
+        {"small arithmetic scan header then end marker", cat(smallHeader, EOI)},
+        {"small arithmetic scan header, nothing more", smallHeader},
+        {"small arithmetic scan of zero bytes", cat(cat(smallHeader, Bytes(5, 0)), EOI)},
+        {"arithmetic cut in half, end marker added", cat(slice(arithmetic, 0, arithmetic.size() / 2), EOI)},
+        {"arithmetic cut in half", slice(arithmetic, 0, arithmetic.size() / 2)},
+        {"progressive without its last scan", cat(slice(progressive, 0, lastScan), EOI)},
+        {"progressive cut in a scan", slice(progressive, 0, progressive.size() * 2 / 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,65 +510,53 @@ TEST_F(ImageLoading, DamagedJpegGivesFalse) {
     }
 }
 
-// The smallest arithmetic-coded grey JPEG: tables, frame, one scan of two
-// zero bytes. The decoder reads the missing data as zeros and reports
-// nothing, so the frame alone decides the picture's size.
-Bytes arithmeticJpeg(std::uint16_t width, std::uint16_t height) {
-    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
-    b.insert(b.end(), 64, 1);
-    b = b + Bytes{0xFF, 0xC9, 0x00, 0x0B, 0x08, std::uint8_t(height >> 8), std::uint8_t(height & 0xFF),
-                  std::uint8_t(width >> 8), std::uint8_t(width & 0xFF), 0x01, 0x01, 0x11, 0x00};
-    return b + Bytes{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xFF, 0xD9};
-}
-
-Bytes flatGreyProgressiveJpeg(int width, int height) {
-    const std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 128);
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    Bytes out;
-    if (tjCompress2(encoder, grey.data(), width, 0, height, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 90,
-                    TJFLAG_PROGRESSIVE) == 0) {
-        out.assign(jpeg, jpeg + size);
-    }
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    return out;
-}
-
-// A picture above 2048 x 2048 pixels must be backed by its file at no more
-// than 512 pixels a byte, the most any Huffman-coded picture can reach; so a
-// hundred bytes cannot make a gigabyte's surface.
-TEST_F(ImageLoading, LargePictureMustBeBackedByItsFile) {
+// A picture larger than the caller keeps is decoded reduced by 1/2, 1/4 or
+// 1/8: the smallest reduction that fits, or 1/8 when none does. Sides round
+// up. TGA files are never reduced.
+TEST_F(ImageLoading, LargePicturesAreDecodedReducedToFit) {
     struct Case {
-        const char* what;
-        Bytes jpeg;
-        int width, height;
-        bool loads;
+        int width, height, maxSide;
+        int expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {"small, data missing", arithmeticJpeg(64, 64), 64, 64, true},
-        {"2048 x 2048, data missing", arithmeticJpeg(2048, 2048), 2048, 2048, true},
-        {"2049 x 2048, data missing", arithmeticJpeg(2049, 2048), 0, 0, false},
-        {"16000 x 16000, data missing", arithmeticJpeg(16000, 16000), 0, 0, false},
-        {"a whole flat grey progressive picture", flatGreyProgressiveJpeg(2304, 2048), 2304, 2048, true},
+        {64, 48, 64, 64, 48},  {65, 48, 64, 33, 24}, {200, 30, 64, 50, 8},
+        {200, 30, 50, 50, 8},  {200, 30, 49, 25, 4}, {1000, 40, 64, 125, 5},
+        {96, 120, 30, 24, 30},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_GT(c.jpeg.size(), 90u);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " in " << c.maxSide);
         ImageSurface s;
-        EXPECT_EQ(s.loadFile(write("large.jpg", c.jpeg).c_str()), c.loads);
-        EXPECT_EQ(s.width, c.width);
-        EXPECT_EQ(s.height, c.height);
+        ASSERT_TRUE(s.loadFile(write("large.jpg", quadrants(sized(c.width, c.height))).c_str(), c.maxSide));
+        EXPECT_EQ(s.width, c.expectedWidth);
+        EXPECT_EQ(s.height, c.expectedHeight);
+        if (c.expectedHeight >= 8) expectQuadrants(s);
     }
+    ImageSurface s;
+    EXPECT_TRUE(s.loadFile(write("wide.tga", tgaHeader(2, 24, 0x20, 40, 2) + Bytes(240, 9)).c_str(), 8));
+    EXPECT_EQ(s.width, 40);
+}
+
+// The file is read as the decoder needs it: a huge file of zeros is refused
+// from its first bytes, and a gigabyte after the end marker is never read.
+// (Sparse files: nothing is written to disk.)
+TEST_F(ImageLoading, HugeFilesAreNotReadWhole) {
+    const std::int64_t gigabyte = std::int64_t{1} << 30;
+    const std::string zeros = write("zeros.jpg", {});
+    ASSERT_EQ(truncate(zeros.c_str(), gigabyte), 0);
+    const Bytes jpeg = quadrants(sized(32, 32));
+    const std::string padded = write("padded.jpg", jpeg);
+    ASSERT_EQ(truncate(padded.c_str(), gigabyte), 0);
+    ImageSurface s;
+    EXPECT_FALSE(s.loadFile(zeros.c_str()));
+    ASSERT_TRUE(s.loadFile(padded.c_str()));
+    expectQuadrants(s);
 }
 
 // Every way a load can end, the successful ones included, closes the file
-// it opened; leaked buffers and decoder handles are caught by the sanitizer
+// it opened; leaked buffers and decoder state are caught by the sanitizer
 // builds of this test.
 TEST_F(ImageLoading, NoLoadLeavesAFileOpen) {
-    const Bytes jpeg = encodeQuadrants(16, 16, RED, GREEN, BLUE, YELLOW);
-    ASSERT_FALSE(jpeg.empty());
+    const Bytes jpeg = quadrants(sized(16, 16));
     const std::string sparse = write("sparse.tga", tgaHeader(2, 8, 0x20, 65535, 65535));
     ASSERT_EQ(truncate(sparse.c_str(), 18 + 65535LL * 65535LL), 0);
     const std::string folder = dir_ + "/folder.tga";
@@ -418,7 +577,7 @@ TEST_F(ImageLoading, NoLoadLeavesAFileOpen) {
         {write("header.tga", Bytes(7, 0)), false},
         {write("empty.tga", {}), false},
         {write("ok.jpg", jpeg), true},
-        {write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)), false},
+        {write("cut.jpg", slice(jpeg, 0, jpeg.size() / 2)), false},
         {write("noise.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 1, 2}), false},
         {write("empty.jpg", {}), false},
         {folder, false},
