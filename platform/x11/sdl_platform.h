@@ -108,6 +108,7 @@ public:
     void* getProcAddress(const char* name) override;
     const char* glExtensionsString() override;
     bool swapBuffers(DeviceContext dc) override;
+    PfnChoosePixelFormatARB contextFreeMultisampleChooser() override;
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 
