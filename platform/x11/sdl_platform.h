@@ -59,7 +59,7 @@ VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
 
-class SdlPlatform final : public Platform {
+class SdlPlatform : public Platform {
 public:
     SdlPlatform();
     ~SdlPlatform() override;
