@@ -491,7 +491,8 @@ int main() {
         std::fprintf(stderr, "the floor's display lists could not be made\n");
         return 1;
     }
-    const int driverMaximum = g_app.maxAnisotropy;
+    GLint driverMaximum = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverMaximum);
     const std::string anisotropyOn = bench::envOr("TARNWICK_PERF_ANISOTROPY_ON", "all");
     if (anisotropy > 0) setAnisotropy(anisotropy, anisotropyOn);
     if (fullScreen && !enterFullScreen(10.0)) {
