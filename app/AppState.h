@@ -22,7 +22,7 @@ struct AppState {
     bool vsyncEnabled = false;
 
     std::int32_t multisampleCount = 0;  // samples per pixel; 1 without multisampling
-    std::int32_t maxAnisotropy = 0;     // 1 without anisotropic filtering
+    std::int32_t maxAnisotropy = 0;     // the level in use; 1 without anisotropic filtering
     std::int32_t framesPerSecond = 0;
 
     // OpenGL names; 0 means none.

@@ -34,6 +34,34 @@ inline double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// The tail of a set of frame times (seconds): nearest-rank percentiles, the
+// worst, and the counts over 100 ms and over 250 ms.
+struct Tail {
+    std::size_t frames = 0;
+    double p50 = 0, p95 = 0, p99 = 0, worst = 0;
+    std::size_t over100 = 0, over250 = 0;
+};
+
+inline Tail tailOf(std::vector<double> values) {
+    Tail t;
+    t.frames = values.size();
+    if (values.empty()) return t;
+    std::sort(values.begin(), values.end());
+    auto rank = [&](double q) {
+        std::size_t k = std::size_t(q * double(values.size()) + 0.999999);
+        return values[std::min(values.size(), std::max<std::size_t>(k, 1)) - 1];
+    };
+    t.p50 = median(values);
+    t.p95 = rank(0.95);
+    t.p99 = rank(0.99);
+    t.worst = values.back();
+    for (double v : values) {
+        t.over100 += v > 0.100;
+        t.over250 += v > 0.250;
+    }
+    return t;
+}
+
 inline const char* envOr(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0' ? value : fallback;

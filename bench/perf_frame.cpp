@@ -10,14 +10,32 @@
 //           of ours just drawn, replayed in order; the same floor list,
 //           a sphere compiled once into a display list, the overlay's quads
 //           compiled once, the same GL state, context and sample count.
-// Prints the median frame time of each, their ratio, and the heap
-// allocations per frame of each (counted by hooks in this program).
+// Prints the median frame time of each, their ratio, the tail of each (per
+// frame: p50, p95, p99, the worst, and the frames over 100 ms and 250 ms),
+// and the heap allocations per frame of each (counted by hooks in this
+// program).
 //
 // Environment:
-//   TARNWICK_PERF_FRAMES  frames per block (default 120)
-//   TARNWICK_PERF_ROUNDS  ours/floor block pairs (default 8)
-//   TARNWICK_PERF_WARMUP  frames of each before measuring (default 60)
-//   TARNWICK_PERF_PIN     after (default, as the program) | before | none
+//   TARNWICK_PERF_FRAMES      frames per block (default 120)
+//   TARNWICK_PERF_ROUNDS      ours/floor block pairs (default 8)
+//   TARNWICK_PERF_SECONDS     instead of a number of rounds: blocks until
+//                             ours have run this long (the floor as many
+//                             frames again); the long mode
+//   TARNWICK_PERF_WARMUP      frames of each before measuring (default 60)
+//   TARNWICK_PERF_PIN         after (default, as the program) | before | none
+//   TARNWICK_PERF_DRIVE       blocks (default: 90-frame phases of W, W+A, W,
+//                             S+D, W+D) | long (a circle, then a lap along
+//                             the floor's edges, camera towards the horizon,
+//                             over and over)
+//   TARNWICK_PERF_ANISOTROPY  the anisotropy level set on the three
+//                             textures (1, 2, 4, 8, 16), in place of the
+//                             one the program chose
+//   TARNWICK_PERF_ANISOTROPY_ON  all (default) | ball | floor: the textures
+//                             that get that level; the others get 1
+//   TARNWICK_PERF_FULLSCREEN  1: measure in full screen (Alt+Enter's switch)
+//   TARNWICK_PERF_FLOOR       0: ours only, no floor blocks
+//   TARNWICK_PERF_STALLS      1: print every frame over 100 ms with the
+//                             ball's place and heading
 //
 // Under callgrind each block is dumped on its own ("ours" and "floor"
 // parts), zeroed at its start; bench/callgrind_share.sh reads the dumps.
@@ -31,6 +49,7 @@
 #include <execinfo.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -39,6 +58,7 @@
 
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/FullScreen.h"
 #include "bench/perf_common.h"
 #include "gl/gl_font.h"
 #include "scene/Actor.h"
@@ -183,7 +203,61 @@ void setKey(int vk, bool down) {
                                     platform::WParam(vk), platform::LParam(lParam));
 }
 
+// The long drive: a circle (W+A) for CIRCLE_SECONDS, then one lap along the
+// floor's edges, steering at the corners of a square just inside them, so
+// that the camera looks along the floor towards its far side and its edge.
+constexpr double CIRCLE_SECONDS = 20.0;
+constexpr float EDGE_CORNER = 440.0f;
+constexpr float CORNERS[4][2] = {
+    {-EDGE_CORNER, -EDGE_CORNER}, {-EDGE_CORNER, EDGE_CORNER}, {EDGE_CORNER, EDGE_CORNER}, {EDGE_CORNER, -EDGE_CORNER}};
+bool longDrive = false;
+
+struct LongDrive {
+    double phaseStart = -1.0;
+    bool circling = true;
+    int corner = 0;
+    int cornersReached = 0;
+} drive;
+
+// The heading of a floor direction, growing as the ball turns left (A).
+float headingOf(float x, float z) { return std::atan2(-x, -z); }
+
+void applyLongDrive() {
+    const double now = bench::nowSeconds();
+    if (drive.phaseStart < 0) drive.phaseStart = now;
+    bool turnLeft = true, turnRight = false;
+    if (drive.circling) {
+        if (now - drive.phaseStart >= CIRCLE_SECONDS) {
+            drive.circling = false;
+            drive.cornersReached = 0;
+        }
+    } else {
+        const float dx = CORNERS[drive.corner][0] - g_ball.position.x;
+        const float dz = CORNERS[drive.corner][1] - g_ball.position.z;
+        if (dx * dx + dz * dz < 15.0f * 15.0f) {
+            drive.corner = (drive.corner + 1) % 4;
+            if (++drive.cornersReached > 4) {
+                drive.circling = true;
+                drive.phaseStart = now;
+            }
+        }
+        float turn = headingOf(dx, dz) - headingOf(g_ball.forward.x, g_ball.forward.z);
+        while (turn > float(M_PI)) turn -= 2.0f * float(M_PI);
+        while (turn < -float(M_PI)) turn += 2.0f * float(M_PI);
+        turnLeft = turn > 0.02f;
+        turnRight = turn < -0.02f;
+    }
+    setKey('W', true);
+    setKey('S', false);
+    setKey('A', turnLeft);
+    setKey('D', turnRight);
+}
+
 void applyScript(long frame) {
+    if (longDrive) {
+        applyLongDrive();
+        return;
+    }
     const Phase& phase = PHASES[(frame / PHASE_FRAMES) % PHASE_COUNT];
     setKey('W', phase.w);
     setKey('A', phase.a);
@@ -205,10 +279,13 @@ struct Pose {
 struct OursBlock {
     std::vector<double> stamps;  // reserved before the block
     std::vector<Pose> poses;     // likewise
+    std::vector<Vec3> places;    // likewise: the ball's place and forward axis
+    std::vector<Vec3> headings;
     std::size_t wanted = 0;
     long scriptFrame = 0;
 };
 OursBlock ours;
+bool printStalls = false;
 
 // The loop's drawing step: the real renderFrame, with a time stamp and the
 // script's next key messages. Posting is the script's cost, not the
@@ -219,6 +296,8 @@ void oursDraw() {
     Pose pose{g_camera.projectionMatrix, g_camera.viewMatrix, g_ball.worldMatrix, {}};
     std::copy(lightPosition, lightPosition + 4, pose.light);
     ours.poses.push_back(pose);
+    ours.places.push_back(g_ball.position);
+    ours.headings.push_back(g_ball.forward);
     countingPaused = true;
     applyScript(ours.scriptFrame++);
     if (ours.stamps.size() == ours.wanted) platform::current().postQuitMessage(0);
@@ -228,12 +307,26 @@ void oursDraw() {
 void runOurs(std::size_t frames, std::vector<double>* intervals) {
     ours.stamps.clear();
     ours.poses.clear();
+    ours.places.clear();
+    ours.headings.clear();
     ours.wanted = frames + 1;
     tracingOurs = true;
     runMessageLoop(oursDraw);
     tracingOurs = false;
     if (intervals == nullptr) return;
-    for (std::size_t i = 1; i < ours.stamps.size(); ++i) intervals->push_back(ours.stamps[i] - ours.stamps[i - 1]);
+    for (std::size_t i = 1; i < ours.stamps.size(); ++i) {
+        const double interval = ours.stamps[i] - ours.stamps[i - 1];
+        intervals->push_back(interval);
+        if (printStalls && interval > 0.100) {
+            // The frame drawn at stamp i - 1 took the time.
+            const Vec3& at = ours.places[i - 1];
+            const Vec3& forward = ours.headings[i - 1];
+            countingPaused = true;  // the report's own allocations
+            std::printf("slow frame, ours: %7.1f ms, ball at (%6.1f, %6.1f) heading %6.1f degrees\n",
+                        interval * 1e3, at.x, at.z, headingOf(forward.x, forward.z) * 180.0 / M_PI);
+            countingPaused = false;
+        }
+    }
 }
 
 // --- The floor: the same pixels with the least CPU work ------------------------------------
@@ -319,8 +412,53 @@ void runFloor(std::size_t frames, std::vector<double>* intervals) {
         p.swapBuffers(g_app.deviceContext);
     }
     if (intervals == nullptr) return;
-    for (std::size_t i = 1; i < floorState.stamps.size(); ++i)
-        intervals->push_back(floorState.stamps[i] - floorState.stamps[i - 1]);
+    for (std::size_t i = 1; i < floorState.stamps.size(); ++i) {
+        const double interval = floorState.stamps[i] - floorState.stamps[i - 1];
+        intervals->push_back(interval);
+        if (printStalls && interval > 0.100) {
+            countingPaused = true;
+            std::printf("slow frame, floor: %7.1f ms\n", interval * 1e3);
+            countingPaused = false;
+        }
+    }
+}
+
+// Sets the level on the program's textures (`on`: all, ball or floor; the
+// others get 1) and in the program's state, which the overlay shows.
+void setAnisotropy(int level, const std::string& on) {
+    const bool ball = on != "floor", floor = on != "ball";
+    const std::pair<std::uint32_t, bool> textures[] = {
+        {g_app.ballColorTexture, ball}, {g_app.floorColorTexture, floor}, {g_app.floorLightMapTexture, floor}};
+    for (const auto& texture : textures) {
+        glBindTexture(GL_TEXTURE_2D, texture.first);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, GLfloat(texture.second ? level : 1));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    g_app.maxAnisotropy = level;
+}
+
+// Alt+Enter's switch, then messages until the window covers the screen.
+bool enterFullScreen(double seconds) {
+    platform::Platform& p = platform::current();
+    toggleFullScreen();
+    const double end = bench::nowSeconds() + seconds;
+    platform::Message message;
+    while (bench::nowSeconds() < end) {
+        while (p.peekMessage(message)) {
+            if (message.message == platform::WM_QUIT) return false;
+            p.dispatchMessage(message);
+        }
+        if (g_app.clientWidth == p.screenWidth() && g_app.clientHeight == p.screenHeight() && g_app.active) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+void printTail(const char* name, const bench::Tail& t) {
+    std::printf("tail, %-5s %8zu frames: p50 %7.2f ms, p95 %7.2f ms, p99 %7.2f ms, worst %8.1f ms, "
+                "over 100 ms: %zu (%.2f per 1000), over 250 ms: %zu\n",
+                name, t.frames, t.p50 * 1e3, t.p95 * 1e3, t.p99 * 1e3, t.worst * 1e3, t.over100,
+                t.frames ? 1000.0 * double(t.over100) / double(t.frames) : 0.0, t.over250);
 }
 
 }  // namespace
@@ -330,6 +468,12 @@ int main() {
     const std::size_t frames = std::size_t(std::max(2, bench::envInt("TARNWICK_PERF_FRAMES", 120)));
     const int rounds = std::max(1, bench::envInt("TARNWICK_PERF_ROUNDS", 8));
     const std::size_t warmup = std::size_t(std::max(0, bench::envInt("TARNWICK_PERF_WARMUP", 60)));
+    const double seconds = bench::envInt("TARNWICK_PERF_SECONDS", 0);
+    const int anisotropy = bench::envInt("TARNWICK_PERF_ANISOTROPY", 0);
+    const bool fullScreen = bench::envInt("TARNWICK_PERF_FULLSCREEN", 0) != 0;
+    const bool withFloor = bench::envInt("TARNWICK_PERF_FLOOR", 1) != 0;
+    longDrive = std::string(bench::envOr("TARNWICK_PERF_DRIVE", "blocks")) == "long";
+    printStalls = bench::envInt("TARNWICK_PERF_STALLS", 0) != 0;
     const bench::PinMode pin = bench::pinModeFromEnvironment();
     tracing = bench::envInt("TARNWICK_PERF_TRACE", 0) != 0;
     if (tracing) {
@@ -347,12 +491,22 @@ int main() {
         std::fprintf(stderr, "the floor's display lists could not be made\n");
         return 1;
     }
+    GLint driverMaximum = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverMaximum);
+    const std::string anisotropyOn = bench::envOr("TARNWICK_PERF_ANISOTROPY_ON", "all");
+    if (anisotropy > 0) setAnisotropy(anisotropy, anisotropyOn);
+    if (fullScreen && !enterFullScreen(10.0)) {
+        std::fprintf(stderr, "the window never covered the screen\n");
+        return 1;
+    }
     ours.stamps.reserve(std::max(frames, warmup) + 2);
     ours.poses.reserve(std::max(frames, warmup) + 2);
+    ours.places.reserve(std::max(frames, warmup) + 2);
+    ours.headings.reserve(std::max(frames, warmup) + 2);
     floorState.stamps.reserve(frames + 2);
 
     runOurs(warmup, nullptr);
-    runFloor(warmup, nullptr);
+    if (withFloor) runFloor(warmup, nullptr);
 
     // TARNWICK_PERF_COMPARE=1: one frame of each at the same pose, read
     // back and compared pixel by pixel, to show the floor draws what we draw.
@@ -371,10 +525,13 @@ int main() {
     }
 
     std::vector<double> oursIntervals, floorIntervals;
-    oursIntervals.reserve(frames * rounds);
-    floorIntervals.reserve(frames * rounds);
+    oursIntervals.reserve(seconds > 0 ? std::size_t(seconds * 300) : frames * rounds);
+    floorIntervals.reserve(oursIntervals.capacity());
     AllocationCounts oursAllocations, floorAllocations;
-    for (int round = 0; round < rounds; ++round) {
+    double oursSeconds = 0;
+    int round = 0;
+    for (; seconds > 0 ? oursSeconds < seconds : round < rounds; ++round) {
+        const std::size_t before0 = oursIntervals.size();
         CALLGRIND_ZERO_STATS;
         AllocationCounts before = AllocationCounts::now();
         counting = true;
@@ -382,6 +539,8 @@ int main() {
         counting = false;
         oursAllocations += AllocationCounts::now() - before;
         CALLGRIND_DUMP_STATS_AT("ours");
+        for (std::size_t i = before0; i < oursIntervals.size(); ++i) oursSeconds += oursIntervals[i];
+        if (!withFloor) continue;
 
         CALLGRIND_ZERO_STATS;
         before = AllocationCounts::now();
@@ -394,20 +553,30 @@ int main() {
 
     const double oursMedian = bench::median(oursIntervals);
     const double floorMedian = bench::median(floorIntervals);
-    const double measured = double(frames) * rounds;
+    const double measured = double(frames) * round;
     // One more frame than intervals is drawn per block; allocations are per
     // drawn frame.
-    const double drawn = double(frames + 1) * rounds;
+    const double drawn = double(frames + 1) * round;
 
-    std::printf("perf_frame: %d x %d window, %dx multisampling, %ldx anisotropy, %ld processors online\n",
-                g_app.clientWidth, g_app.clientHeight, g_app.multisampleCount, long(g_app.maxAnisotropy),
+    std::printf("perf_frame: %d x %d window%s, %dx multisampling, %ldx anisotropy (driver's maximum %d%s), "
+                "%ld processors online\n",
+                g_app.clientWidth, g_app.clientHeight, g_app.fullScreen ? " (full screen)" : "",
+                g_app.multisampleCount, long(g_app.maxAnisotropy), driverMaximum,
+                anisotropy > 0 ? (anisotropyOn == "all" ? ", level set by TARNWICK_PERF_ANISOTROPY"
+                                                        : anisotropyOn == "ball" ? ", level set on the ball only"
+                                                                                 : ", level set on the floor only")
+                               : ", the program's choice",
                 sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("drive: %s\n", longDrive ? "long (a circle, then a lap along the edges)" : "blocks of phases");
     std::printf("thread pin: %s\n", bench::pinModeName(pin));
     for (const std::string& line : bench::threadProcessorMasks()) std::printf("  %s\n", line.c_str());
-    std::printf("frames measured: %.0f of each, in %d alternating blocks of %zu\n", measured, rounds, frames);
+    std::printf("frames measured: %.0f of each, in %d alternating blocks of %zu (ours: %.1f s)\n", measured, round,
+                frames, oursSeconds);
     std::printf("median frame, ours:  %8.3f ms  (%.1f frames per second)\n", oursMedian * 1e3, 1.0 / oursMedian);
     std::printf("median frame, floor: %8.3f ms  (%.1f frames per second)\n", floorMedian * 1e3, 1.0 / floorMedian);
     std::printf("ours / floor: %.3f\n", floorMedian > 0 ? oursMedian / floorMedian : 0.0);
+    printTail("ours", bench::tailOf(oursIntervals));
+    if (withFloor) printTail("floor", bench::tailOf(floorIntervals));
     std::printf("heap allocations per frame, ours:  %.2f operator new (main thread), %.2f malloc (main thread), "
                 "%.2f malloc (all threads)\n",
                 oursAllocations.news / drawn, oursAllocations.main / drawn, oursAllocations.all / drawn);

@@ -12,6 +12,10 @@
 // context and font calls, JPEG decoding, GLU's mipmap building); each wrapper
 // hands the call on unchanged.
 //
+// With "ours-probe" it is the same start-up with the backend making the
+// multisample probe window and its context, as it did before GLX was asked
+// without a context; the driver runs it too, for the figure beside ours.
+//
 // Environment: TARNWICK_STARTUP_ROUNDS (default 7), TARNWICK_STARTUP_VERBOSE=1
 // prints every time-stamped call of the last round.
 
@@ -36,6 +40,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "bench/perf_common.h"
+#include "platform/x11/sdl_platform.h"
 #include "scene/Scene.h"
 
 // --- Time-stamped library calls ------------------------------------------------------
@@ -191,12 +196,19 @@ int findEvent(const char* name, int n = 1, int from = 0) {
     return -1;
 }
 
-int runOurs() {
+// The backend as the program had it before GLX chose the multisample format
+// without a context: the probe window and its context every time.
+class ProbingPlatform : public platform::SdlPlatform {
+public:
+    platform::PfnChoosePixelFormatARB contextFreeMultisampleChooser() override { return nullptr; }
+};
+
+int runOurs(bool withProbe) {
     const double mainStart = bench::nowSeconds();
     std::printf("main %.9f\n", mainStart);
     if (!bench::enterAssetsFolder()) return 1;
 
-    platform::Platform* backend = platform::createSdlPlatform();
+    platform::Platform* backend = withProbe ? new ProbingPlatform() : platform::createSdlPlatform();
     platform::install(backend);
     const char* reason = nullptr;
     if (!backend->initialize(&reason)) return 1;
@@ -227,28 +239,40 @@ int runOurs() {
     std::printf("presented %.9f\n", presented);
     std::printf("samples %d\n", int(g_app.multisampleCount));
 
-    // The breakdown. Inside initApplication: the probe's window and context
-    // are made and torn down first (the negotiation); then the main window
-    // gets its format and context; then the scene: the font (from its first
+    // The breakdown. Inside initApplication: the multisample negotiation
+    // first (where the window system needs a context for it, with the probe's
+    // window and context, made and torn down); then the main window gets its
+    // format (its X window made anew with the format's visual), a context, and
+    // makes it current; then the scene: the font (from its first
     // font-configuration call), each texture (file, decode, mipmaps).
     auto step = [](const char* name, double from, double to) {
         std::printf("step %s %.3f\n", name, (to - from) * 1e3);
     };
     step("platform (SDL video, X connection)", mainStart, initialized);
     step("main window (hidden, centred)", initialized, windowMade);
-    const int probeGone = findEvent("SDL_DestroyWindow");
-    const int firstContext = findEvent("glXCreateNewContext");
     const int font = findEvent("FcPatternCreate");
-    if (probeGone >= 0 && font >= 0 && firstContext >= 0) {
-        step("negotiation (probe window and context)", windowMade, events[probeGone].end);
-        step("  of which the probe's context (driver loaded)", events[firstContext].start, events[firstContext].end);
-        int mainCurrent = -1;
-        for (int i = probeGone; i < font; ++i)
-            if (std::strcmp(events[i].name, "glXMakeCurrent") == 0) mainCurrent = i;
-        if (mainCurrent >= 0) {
-            step("context (format, context, current)", events[probeGone].end, events[mainCurrent].end);
-            step("vsync, anisotropy, extension test", events[mainCurrent].end, events[font].start);
-        }
+    int mainContext = -1, mainCurrent = -1, contexts = 0;
+    for (int i = 0; i < font; ++i) {
+        if (std::strcmp(events[i].name, "glXCreateNewContext") == 0) mainContext = i, ++contexts;
+        if (std::strcmp(events[i].name, "glXMakeCurrent") == 0) mainCurrent = i;
+    }
+    int formatSet = -1;  // the main window's X window made anew with its format's visual
+    for (int i = 0; i < mainContext; ++i)
+        if (std::strcmp(events[i].name, "SDL_CreateWindow") == 0) formatSet = i;
+    const int configurations = findEvent("glXGetFBConfigs");
+    if (font >= 0 && mainContext >= 0 && mainCurrent > mainContext && formatSet >= 0) {
+        step(contexts > 1 ? "negotiation (probe window and context)" : "negotiation (no probe: GLX without a context)",
+             windowMade, events[formatSet].start);
+        if (configurations >= 0)
+            step("  of which the configuration list (driver loaded)", events[configurations].start,
+                 events[configurations].end);
+        if (contexts > 1)
+            step("  of which the probe's context", events[findEvent("glXCreateNewContext")].start,
+                 events[findEvent("glXCreateNewContext")].end);
+        step("context (format, context, current)", events[formatSet].start, events[mainCurrent].end);
+        step("  of which the context", events[mainContext].start, events[mainContext].end);
+        step("  of which making it current", events[mainCurrent].start, events[mainCurrent].end);
+        step("vsync, anisotropy, extension test", events[mainCurrent].end, events[font].start);
         double textureStart = 0.0;
         for (int k = 1; k <= 3; ++k) {
             const int init = findEvent("jpeg_CreateDecompress", k);
@@ -344,7 +368,8 @@ Run start(const std::string& program, const char* mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "ours") == 0) return runOurs();
+    if (argc > 1 && std::strcmp(argv[1], "ours") == 0) return runOurs(false);
+    if (argc > 1 && std::strcmp(argv[1], "ours-probe") == 0) return runOurs(true);
 
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -357,7 +382,7 @@ int main(int argc, char** argv) {
     // The bare window twice: with a plain format, and with the sample count
     // the program negotiated (learnt from its first run), which shows what
     // multisampling itself costs the driver.
-    std::vector<double> oursTotals, bareTotals, oursToMain, bareToMain, msaaTotals;
+    std::vector<double> oursTotals, bareTotals, oursToMain, bareToMain, msaaTotals, probeTotals;
     int samples = 0;
     std::vector<std::string> stepOrder;
     std::map<std::string, std::vector<double>> steps;
@@ -365,21 +390,23 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         // Alternate which goes first, so neither always finds the other's
         // files freshly cached.
-        for (int turn = 0; turn < 3; ++turn) {
-            const int kind = (round + turn) % 3;  // 0 ours, 1 bare, 2 bare multisampled
+        for (int turn = 0; turn < 4; ++turn) {
+            // 0 ours, 1 bare, 2 bare multisampled, 3 ours with the probe window
+            const int kind = (round + turn) % 4;
             if (kind == 2 && samples <= 1) continue;
             const bool oursTurn = kind == 0;
             const std::string sampleText = std::to_string(samples);
             const Run run = oursTurn    ? start(self, "ours")
                             : kind == 1 ? start(bare, nullptr)
-                                        : start(bare, sampleText.c_str());
+                            : kind == 2 ? start(bare, sampleText.c_str())
+                                        : start(self, "ours-probe");
             if (!run.ok) {
                 std::fprintf(stderr, "perf_startup: the %s run failed\n", oursTurn ? "program's" : "bare window's");
                 return 1;
             }
             if (oursTurn) samples = run.samples;
-            if (kind == 2) {
-                msaaTotals.push_back(run.total);
+            if (kind == 2 || kind == 3) {
+                (kind == 2 ? msaaTotals : probeTotals).push_back(run.total);
                 continue;
             }
             (oursTurn ? oursTotals : bareTotals).push_back(run.total);
@@ -405,6 +432,10 @@ int main(int argc, char** argv) {
         const double msaaMedian = bench::median(msaaTotals);
         std::printf("  bare window, %dx multisampled like ours: %.1f ms; ours / that: %.2f\n", samples,
                     msaaMedian * 1e3, oursMedian / msaaMedian);
+    }
+    if (!probeTotals.empty()) {
+        std::printf("  ours with the probe window and context (as before): %.1f ms; ours / that: %.2f\n",
+                    bench::median(probeTotals) * 1e3, oursMedian / bench::median(probeTotals));
     }
     std::printf("our start-up by step, median ms:\n");
     for (const std::string& name : stepOrder) std::printf("  %8.1f  %s\n", bench::median(steps[name]), name.c_str());

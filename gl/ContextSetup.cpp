@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/AppState.h"
+#include "gl/DriverWorkarounds.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/Platform.h"
@@ -45,11 +46,12 @@ void initOpenGL() {
 
     setVerticalSync(false);
 
-    if (isExtensionSupported("GL_EXT_texture_filter_anisotropic")) {
-        GLint maxAnisotropy = 1;
-        glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        g_app.maxAnisotropy = maxAnisotropy;
-    } else {
-        g_app.maxAnisotropy = 1;
-    }
+    g_app.maxAnisotropy = chooseAnisotropyLevel();
+}
+
+std::int32_t chooseAnisotropyLevel() {
+    if (!isExtensionSupported("GL_EXT_texture_filter_anisotropic")) return 1;
+    GLint maxAnisotropy = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    return anisotropyLevelFor(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), maxAnisotropy);
 }

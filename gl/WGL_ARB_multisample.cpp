@@ -126,39 +126,61 @@ void destroyProbeWindow() {
     p.unregisterClass(PROBE_CLASS_NAME);
 }
 
+namespace {
+
+// The most samples of 16, 8, 4, 2 and 1 that the chooser finds a format for;
+// `lookUp` hands out the chooser before each attempt.
+template <typename LookUp>
+void chooseBySampleCount(LookUp lookUp, DeviceContext dc, std::int32_t& format) {
+    int attributes[] = {
+        WGL_DRAW_TO_WINDOW_ARB, 1,
+        WGL_ACCELERATION_ARB,   WGL_FULL_ACCELERATION_ARB,
+        WGL_COLOR_BITS_ARB,     24,
+        WGL_ALPHA_BITS_ARB,     8,
+        WGL_DEPTH_BITS_ARB,     24,
+        WGL_STENCIL_BITS_ARB,   8,
+        WGL_DOUBLE_BUFFER_ARB,  1,
+        WGL_SAMPLE_BUFFERS_ARB, 1,
+        WGL_SAMPLES_ARB,        0,
+        0,                      0,
+    };
+    constexpr int SAMPLES_VALUE = 17;
+    int foundFormat = 0;
+    unsigned formatCount = 0;
+    for (int samples = 16; samples >= 1; samples /= 2) {
+        attributes[SAMPLES_VALUE] = samples;
+        formatCount = 0;  // a failed call need not write it
+        const PfnChoosePixelFormatARB choose = lookUp();
+        if (choose == nullptr) return;
+        if (choose(dc, attributes, nullptr, 1, &foundFormat, &formatCount) == 1 && formatCount != 0) {
+            format = foundFormat;
+            g_app.multisampleCount = samples;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void chooseMultisamplePixelFormat(std::int32_t& format) {
     format = 0;
     g_app.multisampleCount = 1;
 
+    // A window system that answers without a context needs no probe.
+    if (PfnChoosePixelFormatARB choose = current().contextFreeMultisampleChooser()) {
+        chooseBySampleCount([choose] { return choose; }, 0, format);
+        return;
+    }
+
     if (createProbeWindow() && probe.multisampleSupported) {
-        int attributes[] = {
-            WGL_DRAW_TO_WINDOW_ARB, 1,
-            WGL_ACCELERATION_ARB,   WGL_FULL_ACCELERATION_ARB,
-            WGL_COLOR_BITS_ARB,     24,
-            WGL_ALPHA_BITS_ARB,     8,
-            WGL_DEPTH_BITS_ARB,     24,
-            WGL_STENCIL_BITS_ARB,   8,
-            WGL_DOUBLE_BUFFER_ARB,  1,
-            WGL_SAMPLE_BUFFERS_ARB, 1,
-            WGL_SAMPLES_ARB,        0,
-            0,                      0,
-        };
-        constexpr int SAMPLES_VALUE = 17;
-        int foundFormat = 0;
-        unsigned formatCount = 0;
-        for (int samples = 16; samples >= 1; samples /= 2) {
-            attributes[SAMPLES_VALUE] = samples;
-            formatCount = 0;  // a failed call need not write it
-            pfnEntryPoint = reinterpret_cast<PfnChoosePixelFormatARB>(current().getProcAddress("wglChoosePixelFormatARB"));
-            assert(pfnEntryPoint != 0);
-            if (pfnEntryPoint == nullptr) break;
-            if (pfnEntryPoint(probe.deviceContext, attributes, nullptr, 1, &foundFormat, &formatCount) == 1 &&
-                formatCount != 0) {
-                format = foundFormat;
-                g_app.multisampleCount = samples;
-                break;
-            }
-        }
+        chooseBySampleCount(
+            [] {
+                pfnEntryPoint =
+                    reinterpret_cast<PfnChoosePixelFormatARB>(current().getProcAddress("wglChoosePixelFormatARB"));
+                assert(pfnEntryPoint != 0);
+                return pfnEntryPoint;
+            },
+            probe.deviceContext, format);
     }
 
     destroyProbeWindow();

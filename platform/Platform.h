@@ -305,6 +305,12 @@ public:
         (void)version;
         return false;
     }
+    // The multisample pixel-format chooser (called as "wglChoosePixelFormatARB"
+    // is) where the window system can choose by attributes without a current
+    // context, so no probe window is needed (on X11: GLX 1.3 with
+    // GLX_ARB_multisample). Null where only a current context can answer, as
+    // on WGL: the caller then makes its probe window and context.
+    virtual PfnChoosePixelFormatARB contextFreeMultisampleChooser() { return nullptr; }
 };
 
 // The backend in use. The program installs the SDL backend in main(); tests

@@ -270,6 +270,17 @@ void* SdlPlatform::getProcAddress(const char* name) {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
+// glXChooseFBConfig works on the screen's configurations without any
+// context, and GLX_ARB_multisample gives them their sample attributes; the
+// chooser is the one a current context hands out, so the choice is the same.
+PfnChoosePixelFormatARB SdlPlatform::contextFreeMultisampleChooser() {
+    if (display_ == nullptr) return nullptr;
+    int major = 0, minor = 0;
+    if (!glXQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return nullptr;
+    if (!hasName(glXQueryExtensionsString(display_, screen_), "GLX_ARB_multisample")) return nullptr;
+    return loadFormats() ? &SdlPlatform::choosePixelFormatAdapter : nullptr;
+}
+
 const char* SdlPlatform::getExtensionsStringAdapter(DeviceContext) {
     SdlPlatform* self = s_instance;
     if (self == nullptr || self->display_ == nullptr) return nullptr;

@@ -59,7 +59,7 @@ VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
 
-class SdlPlatform final : public Platform {
+class SdlPlatform : public Platform {
 public:
     SdlPlatform();
     ~SdlPlatform() override;
@@ -108,6 +108,7 @@ public:
     void* getProcAddress(const char* name) override;
     const char* glExtensionsString() override;
     bool swapBuffers(DeviceContext dc) override;
+    PfnChoosePixelFormatARB contextFreeMultisampleChooser() override;
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 

@@ -16,8 +16,10 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "gl/ContextSetup.h"
+#include "gl/DriverWorkarounds.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
+#include "scene/Overlay.h"
 #include "scene/Scene.h"
 #include "platform/Platform.h"
 
@@ -164,6 +166,70 @@ TEST_F(RealMultisample, SceneEdgesAreAntialiased) {
     }
     EXPECT_GT(differingNearBall, 20) << "the ball's silhouette is not antialiased";
     EXPECT_LT(differing, width * height / 20) << "more than edges changed";
+    releaseScene();
+}
+
+// GLX answers the multisample choice without a context, so the start-up makes
+// no probe window; its answer must be the one the probe's context gives, at
+// every sample count the start-up asks for.
+TEST_F(RealMultisample, ContextFreeChoiceIsTheProbesChoice) {
+    const PfnChoosePixelFormatARB contextFree = backend->contextFreeMultisampleChooser();
+    ASSERT_NE(contextFree, nullptr) << "GLX 1.3 with GLX_ARB_multisample";
+    ASSERT_TRUE(createProbeWindow());
+    const auto probeChooser =
+        reinterpret_cast<PfnChoosePixelFormatARB>(backend->getProcAddress("wglChoosePixelFormatARB"));
+    ASSERT_NE(probeChooser, nullptr);
+    int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
+                        WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB, 24,
+                        WGL_STENCIL_BITS_ARB, 8, WGL_DOUBLE_BUFFER_ARB, 1, WGL_SAMPLE_BUFFERS_ARB, 1,
+                        WGL_SAMPLES_ARB, 0, 0, 0};
+    int found = 0;
+    for (int samples = 16; samples >= 1; samples /= 2) {
+        SCOPED_TRACE(samples);
+        attributes[17] = samples;
+        int withProbe[4] = {}, without[4] = {};
+        unsigned countWithProbe = 0, countWithout = 0;
+        ASSERT_EQ(probeChooser(backend->currentDC(), attributes, nullptr, 4, withProbe, &countWithProbe), 1);
+        ASSERT_EQ(contextFree(0, attributes, nullptr, 4, without, &countWithout), 1);
+        ASSERT_EQ(countWithout, countWithProbe);
+        for (unsigned i = 0; i < countWithProbe; ++i) EXPECT_EQ(without[i], withProbe[i]);
+        found += countWithProbe != 0;
+    }
+    destroyProbeWindow();
+    EXPECT_GT(found, 0) << "no multisampled format at all";
+
+    // The start-up's own choice, made without the probe.
+    ASSERT_NO_THROW(initOpenGL());
+    EXPECT_EQ(g_app.multisampleCount, 4);
+}
+
+// The level the textures really carry is the level the overlay shows: the
+// driver's maximum, or the workaround table's level on a renderer known to
+// freeze (1 on Mesa's llvmpipe).
+TEST_F(RealMultisample, OverlayShowsTheAnisotropyTheTexturesCarry) {
+    ASSERT_EQ(chdir(TARNWICK_ASSETS_DIR), 0);
+    ASSERT_NO_THROW(initOpenGL());
+    if (!isExtensionSupported("GL_EXT_texture_filter_anisotropic")) GTEST_SKIP() << "no anisotropic filtering";
+    ASSERT_NO_THROW(initScene());
+    GLint driverMaximum = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverMaximum);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    const int expected = std::string(renderer).rfind("llvmpipe", 0) == 0 ? 1 : driverMaximum;
+    EXPECT_EQ(g_app.maxAnisotropy, expected) << renderer;
+    EXPECT_EQ(anisotropyLevelFor(renderer, driverMaximum), expected);
+
+    for (std::uint32_t texture : {g_app.ballColorTexture, g_app.floorColorTexture, g_app.floorLightMapTexture}) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLfloat level = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+        EXPECT_EQ(level, GLfloat(expected)) << "texture " << texture;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    std::string text;
+    composeOverlayText(g_app, text);
+    EXPECT_NE(text.find("\nAnisotropic filtering: " + std::to_string(expected) + "x\n"), std::string::npos) << text;
     releaseScene();
 }
 
