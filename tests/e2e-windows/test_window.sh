@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tarnwick.exe under Wine as a user meets it: the window "Tarnwick" with its
 # 960 x 540 client area centred on the 1920 x 1080 screen; the statistics
-# (multisampling 4x and anisotropic filtering 16x, as Wine's OpenGL on the
-# software renderer offers them, vertical sync disabled); V enables vertical
+# (multisampling 4x, as Wine's OpenGL on the software renderer offers it,
+# and anisotropic filtering 1x, the level kept on that renderer, whose
+# filter freezes frames above it; vertical sync disabled); V enables vertical
 # sync (Wine's WGL has swap control); H shows the help and hides it again;
 # Alt+Enter covers the screen and comes back; Escape ends with status 0.
 set -euo pipefail
@@ -30,7 +31,7 @@ wait_text '^Vertical sync: disabled$' "at start"
 shot stats
 stats=$(overlay_text stats)
 grep -qx 'Multisample anti-aliasing: 4x' <<<"$stats" || { echo "$stats" >&2; fail "no 4x multisampling line"; }
-grep -qx 'Anisotropic filtering: 16x' <<<"$stats" || { echo "$stats" >&2; fail "no 16x anisotropy line"; }
+grep -qx 'Anisotropic filtering: 1x' <<<"$stats" || { echo "$stats" >&2; fail "no 1x anisotropy line"; }
 grep -qE '^FPS: [0-9]+$' <<<"$stats" || { echo "$stats" >&2; fail "no frame-rate line"; }
 grep -qx 'Press H to display help' <<<"$stats" || { echo "$stats" >&2; fail "no hint of the help"; }
 
