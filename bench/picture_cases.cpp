@@ -112,6 +112,15 @@ int main(int argc, char** argv) {
             ok &= put("bad_16384_header_comment_padding.jpg", cat(withComments(slice(big, 0, data + 300)), EOI));
         }
     }
+    // The same with arithmetic coding, whose decoder supplies zeros where the
+    // data ends and gives no warning.
+    {
+        JpegSpec large = square(16384);
+        large.arithmetic = true;
+        const Bytes big = encodeJpeg(large, picture);
+        const std::size_t data = fixtures::scanDataStart(big);
+        ok &= put("bad_16384_arithmetic_header_comment_padding.jpg", cat(withComments(slice(big, 0, data + 300)), EOI));
+    }
 
     spec = square(512);
     spec.arithmetic = true;
