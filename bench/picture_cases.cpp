@@ -20,7 +20,7 @@ using fixtures::Bytes;
 using fixtures::cat;
 using fixtures::EOI;
 using fixtures::encodeJpeg;
-using fixtures::JpegSpec;
+using fixtures::JpegRecipe;
 using fixtures::slice;
 
 namespace {
@@ -35,10 +35,10 @@ bool put(const std::string& name, const Bytes& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-JpegSpec square(int side) {
-    JpegSpec spec;
-    spec.width = spec.height = side;
-    return spec;
+JpegRecipe square(int side) {
+    JpegRecipe recipe;
+    recipe.width = recipe.height = side;
+    return recipe;
 }
 
 // Coloured bands with a weave: a picture one sees is shown right.
@@ -76,26 +76,26 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     const Bytes plain = encodeJpeg(square(1024), picture);
-    JpegSpec spec = square(1024);
-    spec.input = JCS_CMYK;
-    ok &= put("ok_cmyk.jpg", encodeJpeg(spec, inks));
-    spec.stored = JCS_YCCK;
-    ok &= put("ok_ycck.jpg", encodeJpeg(spec, inks));
-    spec = square(1024);
-    spec.sampling[0][0] = 4, spec.sampling[0][1] = 2;
-    ok &= put("ok_sampling_410.jpg", encodeJpeg(spec, picture));
-    spec.sampling[0][0] = 3, spec.sampling[0][1] = 1;
-    ok &= put("ok_sampling_3x1.jpg", encodeJpeg(spec, picture));
-    spec.sampling[0][0] = 2, spec.sampling[0][1] = 2;
-    spec.sampling[1][0] = 2, spec.sampling[1][1] = 1;
-    spec.sampling[2][0] = 1, spec.sampling[2][1] = 1;
-    ok &= put("ok_sampling_unequal_cb_cr.jpg", encodeJpeg(spec, picture));
-    spec = square(2560);
-    spec.arithmetic = true;
-    ok &= put("ok_arithmetic_smooth_2560.jpg", encodeJpeg(spec, fixtures::gradient));
-    ok &= put("ok_arithmetic_flat_2560.jpg", encodeJpeg(spec, fixtures::flat(90, 140, 200)));
-    spec.progressive = true;
-    ok &= put("ok_arithmetic_progressive_2560.jpg", encodeJpeg(spec, picture));
+    JpegRecipe recipe = square(1024);
+    recipe.input = JCS_CMYK;
+    ok &= put("ok_cmyk.jpg", encodeJpeg(recipe, inks));
+    recipe.stored = JCS_YCCK;
+    ok &= put("ok_ycck.jpg", encodeJpeg(recipe, inks));
+    recipe = square(1024);
+    recipe.sampling[0][0] = 4, recipe.sampling[0][1] = 2;
+    ok &= put("ok_sampling_410.jpg", encodeJpeg(recipe, picture));
+    recipe.sampling[0][0] = 3, recipe.sampling[0][1] = 1;
+    ok &= put("ok_sampling_3x1.jpg", encodeJpeg(recipe, picture));
+    recipe.sampling[0][0] = 2, recipe.sampling[0][1] = 2;
+    recipe.sampling[1][0] = 2, recipe.sampling[1][1] = 1;
+    recipe.sampling[2][0] = 1, recipe.sampling[2][1] = 1;
+    ok &= put("ok_sampling_unequal_cb_cr.jpg", encodeJpeg(recipe, picture));
+    recipe = square(2560);
+    recipe.arithmetic = true;
+    ok &= put("ok_arithmetic_smooth_2560.jpg", encodeJpeg(recipe, fixtures::gradient));
+    ok &= put("ok_arithmetic_flat_2560.jpg", encodeJpeg(recipe, fixtures::flat(90, 140, 200)));
+    recipe.progressive = true;
+    ok &= put("ok_arithmetic_progressive_2560.jpg", encodeJpeg(recipe, picture));
     const std::size_t sof = fixtures::findMarker(plain, 0xC0);
     ok &= put("ok_16_stray_bytes.jpg", cat(cat(slice(plain, 0, sof), Bytes(16, 0x5A)), slice(plain, sof, plain.size())));
     ok &= put("ok_no_end_marker.jpg", slice(plain, 0, plain.size() - 2));
@@ -112,10 +112,19 @@ int main(int argc, char** argv) {
             ok &= put("bad_16384_header_comment_padding.jpg", cat(withComments(slice(big, 0, data + 300)), EOI));
         }
     }
+    // The same with arithmetic coding, whose decoder supplies zeros where the
+    // data ends and gives no warning.
+    {
+        JpegRecipe large = square(16384);
+        large.arithmetic = true;
+        const Bytes big = encodeJpeg(large, picture);
+        const std::size_t data = fixtures::scanDataStart(big);
+        ok &= put("bad_16384_arithmetic_header_comment_padding.jpg", cat(withComments(slice(big, 0, data + 300)), EOI));
+    }
 
-    spec = square(512);
-    spec.arithmetic = true;
-    const Bytes arithmetic = encodeJpeg(spec, fixtures::busy);
+    recipe = square(512);
+    recipe.arithmetic = true;
+    const Bytes arithmetic = encodeJpeg(recipe, fixtures::busy);
     ok &= put("bad_arithmetic_frame_then_end.jpg", cat(slice(arithmetic, 0, fixtures::findMarker(arithmetic, 0xDA)), EOI));
     ok &= put("bad_arithmetic_half_then_end.jpg", cat(slice(arithmetic, 0, arithmetic.size() / 2), EOI));
     ok &= put("bad_huffman_half_then_end.jpg", cat(slice(plain, 0, plain.size() / 2), EOI));

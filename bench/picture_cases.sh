@@ -31,9 +31,17 @@ error_box() {
   wmctrl -l 2>/dev/null | awk '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == "Error") { print id; exit } }'
 }
 
+# The program's VmHWM in KiB into peak; kept when the program has gone (a
+# process that has ended shows none).
+read_peak() {
+  local now
+  now=$(awk '/^VmHWM:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null || true)
+  if [ -n "$now" ]; then peak=$now; fi
+}
+
 start_display
 status=0
-printf '%-40s %-8s %-8s %6s %10s %8s\n' case expected outcome exit "peak MB" seconds
+printf '%-48s %-8s %-8s %6s %10s %8s\n' case expected outcome exit "peak MiB" seconds
 for file in "$cases"/ok_* "$cases"/bad_*; do
   name=$(basename "$file")
   dir="$E2E_TMP/run"
@@ -50,7 +58,7 @@ for file in "$cases"/ok_* "$cases"/bad_*; do
   APP_PID=$!
   outcome=none peak=0
   for _ in $(seq 2400); do
-    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null || echo "$peak")
+    read_peak
     if xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null 2>&1; then outcome=window; break; fi
     if [ -n "$(error_box || true)" ]; then outcome=box; break; fi
     kill -0 "$APP_PID" 2>/dev/null || { outcome=ended; break; }
@@ -58,7 +66,7 @@ for file in "$cases"/ok_* "$cases"/bad_*; do
   done
   seconds=$(echo "$(date +%s.%N) - $started" | bc)
   # The peak is a high-water mark: read again now that loading is over.
-  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null || echo "$peak")
+  read_peak
   case "$outcome" in
     window)
       # Real key events, held until the program has gone: a frame polls the
@@ -85,10 +93,11 @@ for file in "$cases"/ok_* "$cases"/bad_*; do
   if [ "$expected" = box ] && ! grep -qx 'Failed to load texture: floor_color_map.jpg' "$E2E_TMP/stderr"; then
     verdict=WRONG
   fi
-  megabytes=$((peak / 1024))
-  [ "$expected" = box ] && [ "$megabytes" -ge 400 ] && verdict=WRONG
-  [ "$name" = ok_16384.jpg ] && [ "$megabytes" -ge 1600 ] && verdict=WRONG
+  # VmHWM is in KiB: 400 MB is 390625 KiB, 1.6 GB 1562500 KiB.
+  [ "$expected" = box ] && [ "$peak" -ge 390625 ] && verdict=WRONG
+  [ "$name" = ok_16384.jpg ] && [ "$peak" -ge 1562500 ] && verdict=WRONG
+  mebibytes=$((peak / 1024))
   [ "$verdict" = ok ] || status=1
-  printf '%-40s %-8s %-8s %6s %10s %8.2f %s\n' "$name" "$expected" "$outcome" "$APP_STATUS" "$megabytes" "$seconds" "$verdict"
+  printf '%-48s %-8s %-8s %6s %10s %8.2f %s\n' "$name" "$expected" "$outcome" "$APP_STATUS" "$mebibytes" "$seconds" "$verdict"
 done
 exit "$status"

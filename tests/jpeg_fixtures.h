@@ -16,7 +16,7 @@ namespace fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct JpegSpec {
+struct JpegRecipe {
     int width = 16;
     int height = 16;
     // What the pixel function writes: JCS_RGB (3 bytes), JCS_GRAYSCALE (1)
@@ -38,7 +38,7 @@ inline int componentsOf(J_COLOR_SPACE space) {
 }
 
 // The pixel function fills one pixel's bytes in the input colour space.
-inline Bytes encodeJpeg(const JpegSpec& spec, const std::function<void(int x, int y, std::uint8_t* px)>& pixel) {
+inline Bytes encodeJpeg(const JpegRecipe& recipe, const std::function<void(int x, int y, std::uint8_t* px)>& pixel) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -46,28 +46,28 @@ inline Bytes encodeJpeg(const JpegSpec& spec, const std::function<void(int x, in
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
-    const int components = componentsOf(spec.input);
-    c.image_width = static_cast<JDIMENSION>(spec.width);
-    c.image_height = static_cast<JDIMENSION>(spec.height);
+    const int components = componentsOf(recipe.input);
+    c.image_width = static_cast<JDIMENSION>(recipe.width);
+    c.image_height = static_cast<JDIMENSION>(recipe.height);
     c.input_components = components;
-    c.in_color_space = spec.input;
+    c.in_color_space = recipe.input;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, spec.quality, TRUE);
-    if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, spec.stored);
-    if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) c.write_Adobe_marker = spec.adobeMarker;
+    jpeg_set_quality(&c, recipe.quality, TRUE);
+    if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, recipe.stored);
+    if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) c.write_Adobe_marker = recipe.adobeMarker;
     for (int i = 0; i < 3 && i < c.num_components; ++i) {
-        if (spec.sampling[i][0]) {
-            c.comp_info[i].h_samp_factor = spec.sampling[i][0];
-            c.comp_info[i].v_samp_factor = spec.sampling[i][1];
+        if (recipe.sampling[i][0]) {
+            c.comp_info[i].h_samp_factor = recipe.sampling[i][0];
+            c.comp_info[i].v_samp_factor = recipe.sampling[i][1];
         }
     }
-    c.arith_code = spec.arithmetic ? TRUE : FALSE;
-    c.restart_in_rows = static_cast<int>(spec.restartRows);
-    if (spec.progressive) jpeg_simple_progression(&c);
+    c.arith_code = recipe.arithmetic ? TRUE : FALSE;
+    c.restart_in_rows = static_cast<int>(recipe.restartRows);
+    if (recipe.progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) * components);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(recipe.width) * components);
     while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < spec.width; ++x) pixel(x, static_cast<int>(c.next_scanline), &row[x * components]);
+        for (int x = 0; x < recipe.width; ++x) pixel(x, static_cast<int>(c.next_scanline), &row[x * components]);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }

@@ -10,7 +10,8 @@
 // its last rows are decoded is refused, whatever its coding, and so is one
 // without scan data. Warnings that leave the picture whole (stray bytes
 // before a marker, a missing end marker after complete data) do not refuse
-// it.
+// it. A progressive picture is whole when every coefficient its scans name
+// has arrived down to its lowest bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,21 +94,21 @@ void skipSource(j_decompress_ptr cinfo, long count) {
 void startSource(j_decompress_ptr) {}
 void endSource(j_decompress_ptr) {}
 
-// What the decoder has told so far. Errors jump back to decodePicture's
-// frame (which holds nothing that needs destroying); warnings that mean
-// damaged data jump back as well.
+// What the decoder has told so far. Errors jump back to decode's frame
+// (which holds nothing that needs destroying); warnings that mean damaged
+// data jump back as well.
 struct Reporter {
     jpeg_error_mgr manager;  // first, so that cinfo->err is ours
     std::jmp_buf exit;
+    const FileSource* source = nullptr;
     // The arithmetic decoder meets a marker where a scan's data ends and
     // supplies zeros from then on. Where in the scan that happened, in iMCU
     // rows (see noteProgress).
-    const FileSource* source = nullptr;
     int scan = 0;
     std::uint64_t scanStart = 0;  // file bytes taken when the scan's data began
     JDIMENSION cleanRow = 0;      // rows of the scan decoded before any marker was met
     bool markerMet = false;
-    bool emptyScan = false;       // a scan whose data was a marker straight away
+    bool emptyScan = false;       // a first scan with no data but zeros
     JDIMENSION firstCutRow = ~JDIMENSION{0};  // earliest cut of a first scan; none: all ones
 };
 
@@ -157,8 +158,8 @@ void emitMessage(j_common_ptr cinfo, int level) {
 
 void outputMessage(j_common_ptr) {}  // the program writes nothing
 
-// Called by the decoder before each step of work, and by decodePicture after
-// each step: notes the iMCU row at which a scan's data ended (a marker other
+// Called by the decoder before each step of work, and by decode after each
+// step: notes the iMCU row at which a scan's data ended (a marker other
 // than a restart marker met inside a scan).
 void noteProgress(j_decompress_ptr cinfo) {
     auto* reporter = reinterpret_cast<Reporter*>(cinfo->err);
@@ -206,22 +207,33 @@ JDIMENSION outputRowsPerIMCURow(j_decompress_ptr cinfo) {
 // decoder continues exactly what came before, which for a picture whose
 // lower part is one flat colour is that colour. Data cut off elsewhere gives
 // stripes and noise. So a picture whose data ended early must be one flat
-// colour below the row where it ended (two iMCU rows on, past the blending
-// of the row where it ended).
-bool flatBelow(j_decompress_ptr cinfo, JDIMENSION cutRow, const std::uint8_t* pixels, std::int32_t pitch) {
-    constexpr int TOLERANCE = 3;
-    const std::uint64_t first = std::uint64_t{cutRow + 2} * outputRowsPerIMCURow(cinfo);
-    if (first >= cinfo->output_height) return true;
-    const std::uint8_t* reference = pixels + first * static_cast<std::uint64_t>(pitch);
-    for (std::uint64_t y = first; y < cinfo->output_height; ++y) {
-        const std::uint8_t* p = pixels + y * static_cast<std::uint64_t>(pitch);
-        for (JDIMENSION x = 0; x < cinfo->output_width * 4; ++x) {
-            const int d = int{p[x]} - int{reference[x & 3]};
-            if (d > TOLERANCE || d < -TOLERANCE) return false;
+// colour below the row where it ended (from two iMCU rows on, past the
+// blending of the row where it ended). Checked as the rows arrive, so that
+// a damaged picture is given up at once rather than decoded to its end.
+class FlatTail {
+public:
+    // Whether the rows decoded so far, from two iMCU rows below `cutRow` (the
+    // iMCU row at which the data ended) on, are flat; each row is looked at
+    // once.
+    bool holds(j_decompress_ptr cinfo, JDIMENSION cutRow, const std::uint8_t* pixels, std::int32_t pitch) {
+        constexpr int TOLERANCE = 3;
+        const std::uint64_t first = (std::uint64_t{cutRow} + 2) * outputRowsPerIMCURow(cinfo);
+        if (checked_ < first) checked_ = first;
+        if (checked_ >= cinfo->output_scanline) return true;  // the reference row not decoded yet
+        const std::uint8_t* reference = pixels + first * static_cast<std::uint64_t>(pitch);
+        for (; checked_ < cinfo->output_scanline; ++checked_) {
+            const std::uint8_t* p = pixels + checked_ * static_cast<std::uint64_t>(pitch);
+            for (JDIMENSION x = 0; x < cinfo->output_width * 4; ++x) {
+                const int d = int{p[x]} - int{reference[x & 3]};
+                if (d > TOLERANCE || d < -TOLERANCE) return false;
+            }
         }
+        return true;
     }
-    return true;
-}
+
+private:
+    std::uint64_t checked_ = 0;
+};
 
 // Ink to light. Adobe's files (an Adobe marker) store the inks inverted, so
 // that 255 means no ink; other CMYK files store them plainly.
@@ -255,8 +267,8 @@ bool progressionComplete(j_decompress_ptr cinfo) {
     return true;
 }
 
-// Everything that a jump back to decodePicture must find, kept outside its
-// frame so that nothing there changes between setjmp and longjmp.
+// Everything that a jump back to decode must find, kept outside its frame
+// so that nothing there changes between setjmp and longjmp.
 struct Decoding {
     jpeg_decompress_struct cinfo;
     Reporter reporter;
@@ -296,16 +308,17 @@ bool decode(Decoding& d, std::int32_t maxSide, platform::PictureTarget& target) 
     if (!pixels || pitch < static_cast<std::int64_t>(cinfo->output_width) * 4) return false;
 
     const bool inverted = cinfo->saw_Adobe_marker;
+    FlatTail tail;
     while (cinfo->output_scanline < cinfo->output_height) {
         std::uint8_t* row = pixels + static_cast<std::size_t>(cinfo->output_scanline) * static_cast<std::size_t>(pitch);
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return false;
         noteProgress(cinfo);
         if (cmyk) cmykRowToBgra(row, cinfo->output_width, inverted);
-    }
-    if (d.reporter.emptyScan) return false;
-    if (d.reporter.firstCutRow != ~JDIMENSION{0} && !flatBelow(cinfo, d.reporter.firstCutRow, pixels, pitch)) {
-        return false;
+        if (d.reporter.emptyScan) return false;
+        if (d.reporter.firstCutRow != ~JDIMENSION{0} && !tail.holds(cinfo, d.reporter.firstCutRow, pixels, pitch)) {
+            return false;
+        }
     }
     // Reads on to the end marker; a missing one is only a warning.
     jpeg_finish_decompress(cinfo);

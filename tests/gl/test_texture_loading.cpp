@@ -31,9 +31,9 @@ std::string writeJpeg(const std::string& path, const fixtures::Bytes& bytes) {
 }
 
 std::string writeBandedJpeg(const std::string& path) {
-    fixtures::JpegSpec spec;
-    spec.width = spec.height = 256;
-    return writeJpeg(path, fixtures::encodeJpeg(spec, [](int, int y, std::uint8_t* p) {
+    fixtures::JpegRecipe recipe;
+    recipe.width = recipe.height = 256;
+    return writeJpeg(path, fixtures::encodeJpeg(recipe, [](int, int y, std::uint8_t* p) {
                          p[0] = y < 64 ? 230 : 20;
                          p[1] = y >= 64 && y < 192 ? 200 : 20;
                          p[2] = y >= 192 ? 230 : 20;
@@ -165,10 +165,10 @@ TEST_F(TextureLoading, PicturesWiderThanAnyTextureAreKeptReduced) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     if (largest < 8192) GTEST_SKIP() << "largest texture " << largest;
-    fixtures::JpegSpec spec;
-    spec.width = 8200;
-    spec.height = 16;
-    const std::string path = writeJpeg(dir_ + "/wide.jpg", fixtures::encodeJpeg(spec, fixtures::flat(200, 60, 20)));
+    fixtures::JpegRecipe recipe;
+    recipe.width = 8200;
+    recipe.height = 16;
+    const std::string path = writeJpeg(dir_ + "/wide.jpg", fixtures::encodeJpeg(recipe, fixtures::flat(200, 60, 20)));
     const std::uint32_t texture = loadTexture(path.c_str());
     std::remove(path.c_str());
     ASSERT_NE(texture, 0u);
@@ -195,10 +195,10 @@ TEST_F(TextureLoading, MipmapLevelsAreGlusOwn) {
     } sizes[] = {{64, 64}, {64, 8}, {4, 32}, {1, 16}, {48, 20}};
     for (const auto size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        fixtures::JpegSpec spec;
-        spec.width = size.width;
-        spec.height = size.height;
-        const std::string path = writeJpeg(dir_ + "/levels.jpg", fixtures::encodeJpeg(spec, fixtures::busy));
+        fixtures::JpegRecipe recipe;
+        recipe.width = size.width;
+        recipe.height = size.height;
+        const std::string path = writeJpeg(dir_ + "/levels.jpg", fixtures::encodeJpeg(recipe, fixtures::busy));
         ImageSurface surface;
         ASSERT_TRUE(surface.loadFile(path.c_str()));
         surface.flipVertical();

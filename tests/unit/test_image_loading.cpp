@@ -257,7 +257,7 @@ int openDescriptors() {
 using fixtures::cat;
 using fixtures::EOI;
 using fixtures::encodeJpeg;
-using fixtures::JpegSpec;
+using fixtures::JpegRecipe;
 using fixtures::slice;
 
 struct Rgb {
@@ -266,16 +266,17 @@ struct Rgb {
 
 const Rgb RED{220, 30, 30}, GREEN{30, 200, 40}, BLUE{20, 40, 210}, YELLOW{240, 220, 20};
 
-// Four flat quadrants, written in the spec's input colour space: RGB, grey
+// Four flat quadrants, written in the recipe's input colour space: RGB, grey
 // (the red level), or CMYK inks as the file stores them (inverted when the
 // file carries an Adobe marker).
-Bytes quadrants(JpegSpec spec) {
-    return encodeJpeg(spec, [spec](int x, int y, std::uint8_t* p) {
-        const Rgb c = y < spec.height / 2 ? (x < spec.width / 2 ? RED : GREEN) : (x < spec.width / 2 ? BLUE : YELLOW);
-        if (spec.input == JCS_GRAYSCALE) {
+Bytes quadrants(JpegRecipe recipe) {
+    return encodeJpeg(recipe, [recipe](int x, int y, std::uint8_t* p) {
+        const bool left = x < recipe.width / 2;
+        const Rgb c = y < recipe.height / 2 ? (left ? RED : GREEN) : (left ? BLUE : YELLOW);
+        if (recipe.input == JCS_GRAYSCALE) {
             p[0] = c.r;
-        } else if (spec.input == JCS_CMYK) {
-            const bool inverted = spec.adobeMarker;
+        } else if (recipe.input == JCS_CMYK) {
+            const bool inverted = recipe.adobeMarker;
             p[0] = inverted ? c.r : 255 - c.r;
             p[1] = inverted ? c.g : 255 - c.g;
             p[2] = inverted ? c.b : 255 - c.b;
@@ -306,11 +307,11 @@ void expectQuadrants(const ImageSurface& s, bool grey = false) {
     expectNear(pixelAt(s, r, b), look(YELLOW));
 }
 
-JpegSpec sized(int width, int height) {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    return spec;
+JpegRecipe sized(int width, int height) {
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    return recipe;
 }
 
 TEST_F(ImageLoading, JpegComesBackUprightInBgra) {
@@ -329,54 +330,54 @@ TEST_F(ImageLoading, JpegComesBackUprightInBgra) {
 TEST_F(ImageLoading, EveryKindOfJpegDecodesToBgra) {
     struct Case {
         const char* what;
-        JpegSpec spec;
+        JpegRecipe recipe;
     };
     std::vector<Case> cases;
     const auto add = [&](const char* what, auto change) {
-        JpegSpec spec = sized(64, 48);
-        change(spec);
-        cases.push_back({what, spec});
+        JpegRecipe recipe = sized(64, 48);
+        change(recipe);
+        cases.push_back({what, recipe});
     };
-    add("baseline 4:2:0", [](JpegSpec&) {});
-    add("greyscale", [](JpegSpec& s) { s.input = JCS_GRAYSCALE; });
-    add("RGB stored as RGB", [](JpegSpec& s) { s.stored = JCS_RGB; });
-    add("CMYK, Adobe (inverted inks)", [](JpegSpec& s) { s.input = JCS_CMYK; });
-    add("CMYK without an Adobe marker", [](JpegSpec& s) {
+    add("baseline 4:2:0", [](JpegRecipe&) {});
+    add("greyscale", [](JpegRecipe& s) { s.input = JCS_GRAYSCALE; });
+    add("RGB stored as RGB", [](JpegRecipe& s) { s.stored = JCS_RGB; });
+    add("CMYK, Adobe (inverted inks)", [](JpegRecipe& s) { s.input = JCS_CMYK; });
+    add("CMYK without an Adobe marker", [](JpegRecipe& s) {
         s.input = JCS_CMYK;
         s.adobeMarker = false;
     });
-    add("YCCK, Adobe", [](JpegSpec& s) {
+    add("YCCK, Adobe", [](JpegRecipe& s) {
         s.input = JCS_CMYK;
         s.stored = JCS_YCCK;
     });
-    add("4:1:0 (Y 4 x 2)", [](JpegSpec& s) { s.sampling[0][0] = 4, s.sampling[0][1] = 2; });
-    add("3 x 1", [](JpegSpec& s) { s.sampling[0][0] = 3, s.sampling[0][1] = 1; });
-    add("unequal Cb and Cr", [](JpegSpec& s) {
+    add("4:1:0 (Y 4 x 2)", [](JpegRecipe& s) { s.sampling[0][0] = 4, s.sampling[0][1] = 2; });
+    add("3 x 1", [](JpegRecipe& s) { s.sampling[0][0] = 3, s.sampling[0][1] = 1; });
+    add("unequal Cb and Cr", [](JpegRecipe& s) {
         s.sampling[0][0] = 2, s.sampling[0][1] = 2;
         s.sampling[1][0] = 2, s.sampling[1][1] = 1;
         s.sampling[2][0] = 1, s.sampling[2][1] = 1;
     });
-    add("arithmetic", [](JpegSpec& s) { s.arithmetic = true; });
-    add("arithmetic with restarts", [](JpegSpec& s) {
+    add("arithmetic", [](JpegRecipe& s) { s.arithmetic = true; });
+    add("arithmetic with restarts", [](JpegRecipe& s) {
         s.arithmetic = true;
         s.restartRows = 1;
     });
-    add("arithmetic progressive", [](JpegSpec& s) {
+    add("arithmetic progressive", [](JpegRecipe& s) {
         s.arithmetic = true;
         s.progressive = true;
     });
-    add("progressive CMYK", [](JpegSpec& s) {
+    add("progressive CMYK", [](JpegRecipe& s) {
         s.input = JCS_CMYK;
         s.progressive = true;
     });
-    add("odd size, 4:2:0", [](JpegSpec& s) { s.width = 61, s.height = 35; });
+    add("odd size, 4:2:0", [](JpegRecipe& s) { s.width = 61, s.height = 35; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImageSurface s;
-        ASSERT_TRUE(s.loadFile(write("kind.jpg", quadrants(c.spec)).c_str()));
-        EXPECT_EQ(s.width, c.spec.width);
-        EXPECT_EQ(s.height, c.spec.height);
-        expectQuadrants(s, c.spec.input == JCS_GRAYSCALE);
+        ASSERT_TRUE(s.loadFile(write("kind.jpg", quadrants(c.recipe)).c_str()));
+        EXPECT_EQ(s.width, c.recipe.width);
+        EXPECT_EQ(s.height, c.recipe.height);
+        expectQuadrants(s, c.recipe.input == JCS_GRAYSCALE);
     }
 }
 
@@ -400,9 +401,9 @@ TEST_F(ImageLoading, CompleteArithmeticPicturesLoadAtAnySize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JpegSpec spec = sized(2560, 2560);
-        spec.arithmetic = true;
-        const Bytes jpeg = encodeJpeg(spec, c.pixel);
+        JpegRecipe recipe = sized(2560, 2560);
+        recipe.arithmetic = true;
+        const Bytes jpeg = encodeJpeg(recipe, c.pixel);
         ImageSurface s;
         ASSERT_TRUE(s.loadFile(write("arithmetic.jpg", jpeg).c_str())) << jpeg.size() << " bytes";
         ASSERT_EQ(s.width, 2560);
@@ -414,9 +415,9 @@ TEST_F(ImageLoading, CompleteArithmeticPicturesLoadAtAnySize) {
 // Damage that leaves the picture whole is no reason to refuse it.
 TEST_F(ImageLoading, HarmlessFlawsStillLoad) {
     const Bytes huffman = quadrants(sized(64, 64));
-    JpegSpec arithmeticSpec = sized(64, 64);
-    arithmeticSpec.arithmetic = true;
-    const Bytes arithmetic = quadrants(arithmeticSpec);
+    JpegRecipe arithmeticRecipe = sized(64, 64);
+    arithmeticRecipe.arithmetic = true;
+    const Bytes arithmetic = quadrants(arithmeticRecipe);
     const std::size_t sof = fixtures::findMarker(huffman, 0xC0);
     ASSERT_LT(sof, huffman.size());
     // 590 KB of comments in front of the frame.
@@ -456,13 +457,13 @@ TEST_F(ImageLoading, DamagedJpegGivesFalse) {
     Bytes twelveBit = jpeg;
     twelveBit[sof + 4] = 12;
 
-    JpegSpec busySpec = sized(512, 512);
-    busySpec.arithmetic = true;
-    const Bytes arithmetic = encodeJpeg(busySpec, fixtures::busy);
-    JpegSpec progressiveSpec = busySpec;
-    progressiveSpec.arithmetic = false;
-    progressiveSpec.progressive = true;
-    const Bytes progressive = encodeJpeg(progressiveSpec, fixtures::busy);
+    JpegRecipe busyRecipe = sized(512, 512);
+    busyRecipe.arithmetic = true;
+    const Bytes arithmetic = encodeJpeg(busyRecipe, fixtures::busy);
+    JpegRecipe progressiveRecipe = busyRecipe;
+    progressiveRecipe.arithmetic = false;
+    progressiveRecipe.progressive = true;
+    const Bytes progressive = encodeJpeg(progressiveRecipe, fixtures::busy);
     // The last scan of the progression, a refinement, missing.
     const std::size_t lastScan = [&] {
         std::size_t at = 0;
@@ -475,9 +476,9 @@ TEST_F(ImageLoading, DamagedJpegGivesFalse) {
     const Bytes arithmeticHeader = slice(arithmetic, 0, fixtures::findMarker(arithmetic, 0xDA));
     const std::size_t arithmeticData = fixtures::scanDataStart(arithmetic);
     // One row of blocks: no rows below the end of its data to judge.
-    JpegSpec smallSpec = sized(16, 16);
-    smallSpec.arithmetic = true;
-    const Bytes small = quadrants(smallSpec);
+    JpegRecipe smallRecipe = sized(16, 16);
+    smallRecipe.arithmetic = true;
+    const Bytes small = quadrants(smallRecipe);
     const Bytes smallHeader = slice(small, 0, fixtures::scanDataStart(small));
 
     struct Case {
