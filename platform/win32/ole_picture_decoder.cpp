@@ -37,7 +37,8 @@
 //
 // A picture larger than the largest side is drawn reduced by 1/2, 1/4 or
 // 1/8, the steps the other desktop's JPEG decoder scales by, so both hand
-// over the same size; Render scales while it draws.
+// over the same size; Render scales while it draws (the sizes agree, the
+// pixels only roughly: the JPEG decoder scales within its transform).
 
 namespace {
 
@@ -551,8 +552,10 @@ bool decodePicture(const char* fileName, std::int32_t maxSide, PictureTarget& ta
 
     DibCanvas canvas(outWidth, outHeight);
     if (!canvas.ready()) return false;
-    // Reduced drawing averages the pixels it drops; the default stretch mode
-    // would AND them together and darken the picture.
+    // Reduced drawing on Windows averages the pixels it drops; the default
+    // stretch mode would AND them together and darken the picture. (Wine's
+    // GDI keeps one pixel of each group whatever the mode: a reduced picture
+    // is point-sampled there.)
     if (shift > 0) {
         SetStretchBltMode(canvas.context(), HALFTONE);
         SetBrushOrgEx(canvas.context(), 0, 0, nullptr);

@@ -272,6 +272,10 @@ public:
         // Alt+Enter is the program's own key (full screen); left to the
         // default handling it would ring the "no such menu key" bell.
         if (message == WM_SYSCHAR && wParam == '\r') return 0;
+        // Alt pressed and released alone would enter the system menu's keyboard
+        // mode, a modal loop in which no frame is drawn and the next key goes
+        // to the menu. Alt+Space still opens the menu.
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam == 0) return 0;
         return DefWindowProcA(toHwnd(window), message, wParam, lParam);
     }
 

@@ -4,7 +4,8 @@
 # (multisampling 4x, as Wine's OpenGL on the software renderer offers it,
 # and anisotropic filtering 1x, the level kept on that renderer, whose
 # filter freezes frames above it; vertical sync disabled); V enables vertical
-# sync (Wine's WGL has swap control); H shows the help and hides it again;
+# sync (Wine's WGL has swap control); after a lone Alt tap, H shows the help,
+# and H hides it again;
 # Alt+Enter covers the screen and comes back; Escape ends with status 0.
 set -euo pipefail
 source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
@@ -38,8 +39,14 @@ grep -qx 'Press H to display help' <<<"$stats" || { echo "$stats" >&2; fail "no 
 hold v 0.4
 wait_text '^Vertical sync: enabled$' "after V"
 
+# A lone Alt tap first: on Windows the system would take it into the window
+# menu's keyboard mode, a modal loop in which no frame is drawn and H goes to
+# the menu (Wine ignores it for a window its window manager frames; the
+# backend's test sees the request kept from the system). The program keeps
+# drawing, and H still shows the help.
+xdotool key alt
 hold h 0.4
-wait_text 'to hide help$' "after H"
+wait_text 'to hide help$' "after a lone Alt tap and H"
 shot help
 help=$(overlay_text help)
 grep -q 'full screen' <<<"$help" || { echo "$help" >&2; fail "the help lacks the full-screen line"; }

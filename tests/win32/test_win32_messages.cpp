@@ -21,6 +21,10 @@ namespace {
 constexpr const char* TEST_CLASS = "Win32TestWindowClass";
 constexpr std::uint32_t TEST_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
+// The window menu's messages, which the seam has no names for.
+constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr WParam SC_KEYMENU = 0xF100;
+
 struct Seen {
     WindowHandle window;
     std::uint32_t message;
@@ -41,7 +45,8 @@ LResult recordingProc(WindowHandle window, std::uint32_t message, WParam wParam,
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP: seen.push_back(Seen{window, message, wParam, lParam, during}); break;
+    case WM_SYSKEYUP:
+    case WM_SYSCOMMAND: seen.push_back(Seen{window, message, wParam, lParam, during}); break;
     default: break;
     }
     return backend().defWindowProc(window, message, wParam, lParam);
@@ -231,6 +236,51 @@ TEST_F(Win32Messages, KeyTableFollowsRealKeyMessages) {
         })) << "no release message for the first key";
         ASSERT_TRUE(backend().getKeyboardState(table));
         for (int vk : c.down) EXPECT_EQ(table[vk] & 0x80, 0) << "key " << vk << " should be up again";
+    }
+}
+
+// Alt pressed and released alone asks for the window menu's keyboard mode,
+// a modal loop in which no frame is drawn; the backend keeps that request
+// from the system's default handling. Alt+Space still opens the menu.
+struct MenuKeyCase {
+    const char* name;
+    std::vector<int> keys;  // pressed in this order, released in reverse
+    std::intptr_t character;  // the request's character: 0 for Alt alone
+    bool reachesSystem;
+};
+
+TEST_F(Win32Messages, OnlyAltWithAKeyReachesTheWindowMenu) {
+    const WindowHandle window = create("menu keys");
+    ASSERT_NE(window, 0u);
+    backend().showWindow(window, SW_SHOWNORMAL);
+    ASSERT_TRUE(win32test::bringToFront(window));
+
+    const MenuKeyCase cases[] = {
+        {"Alt alone", {VK_MENU}, 0, false},
+        {"Alt + Space", {VK_MENU, VK_SPACE}, ' ', true},
+    };
+    for (const MenuKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        win32test::watchMenuRequests(true);
+        for (int vk : c.keys) win32test::sendKey(vk, true);
+        for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) win32test::sendKey(*it, false);
+        const bool released = pumpUntil([](const Message* m) {
+            // After another key, Alt's release is a plain key message.
+            return m != nullptr && (m->message == WM_SYSKEYUP || m->message == WM_KEYUP) &&
+                   int(m->wParam) == VK_MENU;
+        });
+        const std::vector<std::intptr_t> asked = win32test::menuRequests();
+        win32test::watchMenuRequests(false);
+        ASSERT_TRUE(released) << "no release message for Alt";
+
+        // The window was asked, once, with the key's character.
+        std::vector<std::intptr_t> received;
+        for (const Seen& s : seen)
+            if (s.window == window && s.message == WM_SYSCOMMAND && (s.wParam & 0xFFF0) == SC_KEYMENU)
+                received.push_back(static_cast<std::intptr_t>(s.lParam));
+        EXPECT_EQ(received, std::vector<std::intptr_t>{c.character});
+        EXPECT_EQ(asked, c.reachesSystem ? std::vector<std::intptr_t>{c.character} : std::vector<std::intptr_t>{});
     }
 }
 

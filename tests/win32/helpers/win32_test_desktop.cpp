@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <vector>
+
 namespace win32test {
 
 namespace {
@@ -71,5 +73,34 @@ bool waitForMessages(int milliseconds) {
     return MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) ==
            WAIT_OBJECT_0;
 }
+
+}  // namespace win32test
+
+namespace win32test {
+
+namespace {
+HHOOK g_menuHook = nullptr;
+std::vector<std::intptr_t> g_menuRequests;
+
+LRESULT CALLBACK onCbt(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        g_menuRequests.push_back(static_cast<std::intptr_t>(lParam));
+        return 1;  // the command is not carried out
+    }
+    return CallNextHookEx(g_menuHook, code, wParam, lParam);
+}
+}  // namespace
+
+void watchMenuRequests(bool on) {
+    g_menuRequests.clear();
+    if (on && g_menuHook == nullptr) {
+        g_menuHook = SetWindowsHookExA(WH_CBT, onCbt, nullptr, GetCurrentThreadId());
+    } else if (!on && g_menuHook != nullptr) {
+        UnhookWindowsHookEx(g_menuHook);
+        g_menuHook = nullptr;
+    }
+}
+
+std::vector<std::intptr_t> menuRequests() { return g_menuRequests; }
 
 }  // namespace win32test

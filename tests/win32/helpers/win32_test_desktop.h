@@ -5,6 +5,7 @@
 // replace the seam's constants.
 
 #include <cstdint>
+#include <vector>
 
 namespace win32test {
 
@@ -35,5 +36,16 @@ namespace win32test {
 // Waits up to the given time for a message or input to arrive for the
 // thread. False when none came.
 bool waitForMessages(int milliseconds);
+
+}  // namespace win32test
+
+namespace win32test {
+
+// Watches, through a CBT hook on this thread, the window-menu requests
+// (SC_KEYMENU) that reach the system's default handling, and stops each
+// there, so that no menu loop begins. The character of each request (0 for
+// Alt alone) is kept until the watch ends.
+void watchMenuRequests(bool on);
+std::vector<std::intptr_t> menuRequests();
 
 }  // namespace win32test
