@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
@@ -437,6 +438,12 @@ int main(int argc, char** argv) {
         std::printf("  ours with the probe window and context (as before): %.1f ms; ours / that: %.2f\n",
                     bench::median(probeTotals) * 1e3, oursMedian / bench::median(probeTotals));
     }
+    // A user feels the slowest start as much as the usual one.
+    auto slowest = [](const std::vector<double>& totals) {
+        return totals.empty() ? 0.0 : *std::max_element(totals.begin(), totals.end()) * 1e3;
+    };
+    std::printf("  slowest round: ours %.1f ms, bare %.1f ms, bare multisampled %.1f ms, ours with the probe %.1f ms\n",
+                slowest(oursTotals), slowest(bareTotals), slowest(msaaTotals), slowest(probeTotals));
     std::printf("our start-up by step, median ms:\n");
     for (const std::string& name : stepOrder) std::printf("  %8.1f  %s\n", bench::median(steps[name]), name.c_str());
     if (bench::envInt("TARNWICK_STARTUP_VERBOSE", 0) != 0) std::printf("%s", verbose.c_str());
