@@ -260,9 +260,12 @@ echo "soak: VmRSS after warm-up ${warm_rss} KiB, at the end ${end_rss} KiB, grow
 # The final Escape, held until the program has gone.
 bring_back || fail "the program never got the focus for Escape: $(state_report)"
 xdotool keydown Escape
-wait_exit 20 >"$E2E_TMP/status"
-xdotool keyup Escape || true
+# A limit, not a wait: a frame of the software renderer on a loaded machine
+# may take a second or more, and the close takes two.
+wait_exit 60 >"$E2E_TMP/status"
 status=$(cat "$E2E_TMP/status")
+[ "$status" = "timeout" ] && fail "Escape held for 60 s did not end the program: $(state_report)"
+xdotool keyup Escape || true
 [ "$status" = "0" ] || fail "status '$status' after Escape"
 [ ! -s "$E2E_TMP/stderr" ] || fail "standard error: $(cat "$E2E_TMP/stderr")"
 if [ "$memory_check" = 0 ]; then

@@ -249,5 +249,5 @@ wait_geometry() {  # wait_geometry "X Y W H" LABEL [SECONDS]
     [ "$seen" = "$1" ] && return 0
     sleep 0.05
   done
-  fail "$2: client area '$seen', expected '$1'"
+  fail "$2: client area '$seen', expected '$1'; $(app_state)"
 }
