@@ -142,8 +142,13 @@ settle() {
   if full_screen; then
     alt_enter
   fi
+  # The software renderer sizes its buffers anew at the first frame drawn at
+  # the new size: a program that does not draw keeps the full-screen ones,
+  # and the reading would say so rather than what it tells of a leak.
+  wait_drawing "settling, $(client_geometry)"
   sleep 3
   alive "settling"
+  drawing || fail "the program stopped drawing while settling: $(state_report)"
   SETTLED_RSS=$(rss_kib)
 }
 
