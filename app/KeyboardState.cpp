@@ -11,21 +11,50 @@ constexpr std::uint8_t KEY_DOWN_BIT = 0x80;
 // object, which the first frame creates; a key can only go down once the
 // window is shown, before that frame.
 std::uint8_t heldAtPresses[256] = {};
-// Keys released since the last snapshot, and keys pressed again after such a
-// release.
+// Keys released since the last snapshot (or up, though the last snapshot
+// shows them down), and keys pressed again after such a release.
 bool releasedSinceSnapshot[256] = {};
 bool pressedAgainSinceSnapshot[256] = {};
+
+// Shift, Ctrl and Alt come under their generic code; the table also keeps
+// each side. Gives the sides of a generic code (none for any other key).
+int sidesOf(int vk, int sides[2]) {
+    switch (vk) {
+    case platform::VK_SHIFT: sides[0] = platform::VK_LSHIFT, sides[1] = platform::VK_RSHIFT; return 2;
+    case platform::VK_CONTROL: sides[0] = platform::VK_LCONTROL, sides[1] = platform::VK_RCONTROL; return 2;
+    case platform::VK_MENU: sides[0] = platform::VK_LMENU, sides[1] = platform::VK_RMENU; return 2;
+    default: return 0;
+    }
+}
 }  // namespace
 
 void KeyboardState::keyWentDown(int vk, bool wasDown) {
     std::uint8_t table[256] = {};
     platform::current().getKeyboardState(table);
     for (int k = 0; k < 256; ++k) heldAtPresses[k] |= table[k] & KEY_DOWN_BIT;
-    heldAtPresses[vk & 0xFF] |= KEY_DOWN_BIT;
-    if (releasedSinceSnapshot[vk & 0xFF] && !wasDown) pressedAgainSinceSnapshot[vk & 0xFF] = true;
+    vk &= 0xFF;
+    heldAtPresses[vk] |= KEY_DOWN_BIT;
+    if (wasDown) return;
+    if (releasedSinceSnapshot[vk]) pressedAgainSinceSnapshot[vk] = true;
+    // The side that went down is one the table shows down.
+    int sides[2];
+    for (int i = 0, n = sidesOf(vk, sides); i < n; ++i) {
+        if ((table[sides[i]] & KEY_DOWN_BIT) != 0 && releasedSinceSnapshot[sides[i]])
+            pressedAgainSinceSnapshot[sides[i]] = true;
+    }
 }
 
-void KeyboardState::keyWentUp(int vk) { releasedSinceSnapshot[vk & 0xFF] = true; }
+void KeyboardState::keyWentUp(int vk) {
+    vk &= 0xFF;
+    releasedSinceSnapshot[vk] = true;
+    // The side that went up is one the table shows up.
+    std::uint8_t table[256] = {};
+    platform::current().getKeyboardState(table);
+    int sides[2];
+    for (int i = 0, n = sidesOf(vk, sides); i < n; ++i) {
+        if ((table[sides[i]] & KEY_DOWN_BIT) == 0) releasedSinceSnapshot[sides[i]] = true;
+    }
+}
 
 KeyboardState& KeyboardState::instance() {
     static KeyboardState state;
@@ -37,11 +66,15 @@ void KeyboardState::update() {
     std::swap(current, previous);
     platform::current().getKeyboardState(current);
     for (int k = 0; k < 256; ++k) {
+        const bool heldNow = (current[k] & KEY_DOWN_BIT) != 0;
         current[k] |= heldAtPresses[k];
-        heldAtPresses[k] = 0;
         pressedAgain[k] = pressedAgainSinceSnapshot[k];
         pressedAgainSinceSnapshot[k] = false;
-        releasedSinceSnapshot[k] = false;
+        // A key this snapshot shows down only because it went down (or was
+        // held) at a key-down since the last one is up already: its next
+        // fresh press is a press, though this snapshot shows it down.
+        releasedSinceSnapshot[k] = !heldNow && (heldAtPresses[k] & KEY_DOWN_BIT) != 0;
+        heldAtPresses[k] = 0;
     }
 }
 

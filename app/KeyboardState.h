@@ -8,7 +8,9 @@
 // still counts: the snapshot after it shows it down, so it is pressed once in
 // that frame, and it is up in the next. The keys held when it went down
 // (Alt, for Alt+Enter) are shown with it. Likewise a key released and
-// pressed again between two snapshots is pressed in the second, unless the
+// pressed again between two snapshots is pressed in the second, and so is a
+// key tapped in each of two frames in a row (the first snapshot shows it down
+// though it is up by then), unless the
 // press says the key was already down (a key held through a loss of the
 // focus, reported released when it went and held when it came back).
 

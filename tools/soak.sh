@@ -142,8 +142,13 @@ settle() {
   if full_screen; then
     alt_enter
   fi
+  # The software renderer sizes its buffers anew at the first frame drawn at
+  # the new size: a program that does not draw keeps the full-screen ones,
+  # and the reading would say so rather than what it tells of a leak.
+  wait_drawing "settling, $(client_geometry)"
   sleep 3
   alive "settling"
+  drawing || fail "the program stopped drawing while settling: $(state_report)"
   SETTLED_RSS=$(rss_kib)
 }
 
@@ -260,9 +265,12 @@ echo "soak: VmRSS after warm-up ${warm_rss} KiB, at the end ${end_rss} KiB, grow
 # The final Escape, held until the program has gone.
 bring_back || fail "the program never got the focus for Escape: $(state_report)"
 xdotool keydown Escape
-wait_exit 20 >"$E2E_TMP/status"
-xdotool keyup Escape || true
+# A limit, not a wait: a frame of the software renderer on a loaded machine
+# may take a second or more, and the close takes two.
+wait_exit 60 >"$E2E_TMP/status"
 status=$(cat "$E2E_TMP/status")
+[ "$status" = "timeout" ] && fail "Escape held for 60 s did not end the program: $(state_report)"
+xdotool keyup Escape || true
 [ "$status" = "0" ] || fail "status '$status' after Escape"
 [ ! -s "$E2E_TMP/stderr" ] || fail "standard error: $(cat "$E2E_TMP/stderr")"
 if [ "$memory_check" = 0 ]; then

@@ -561,6 +561,13 @@ int genericCode(int sided) {
     }
 }
 
+// Marks, by key code, the key events waiting in Xlib's queue; takes none out.
+Bool noteQueuedKeyEvent(Display*, XEvent* event, XPointer marks) {
+    if (event->type == KeyPress || event->type == KeyRelease)
+        reinterpret_cast<bool*>(marks)[event->xkey.keycode & 0xFF] = true;
+    return False;
+}
+
 void applyKey(std::uint8_t table[256], int vk, std::uint32_t scanCode, bool extended, bool down) {
     const int sided = sidedCode(vk, scanCode, extended);
     table[sided] = down ? 0x80 : 0x00;
@@ -638,6 +645,21 @@ void SdlPlatform::syncActivation(WindowRecord& window, bool focused, bool mayDea
 void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
     char keymap[32] = {};
     if (focused) XQueryKeymap(display_, keymap);
+    // The server sends the key events made before the query ahead of its
+    // answer, and Xlib queues them while it waits: a key pressed or
+    // released just now is in the keymap before its event has been read.
+    // Its event brings the table in line; taken from the keymap as well, a
+    // fresh press would be reported as a key held all along, and so be no
+    // press at all.
+    bool queued[256] = {};
+    XEvent unused;
+    XCheckIfEvent(display_, &unused, noteQueuedKeyEvent, reinterpret_cast<XPointer>(queued));
+    bool pending[256] = {};
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if (!queued[keycode]) continue;
+        const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
+        if (key.vk != 0) pending[sidedCode(key.vk, key.scanCode, key.extended)] = true;
+    }
     bool held[256] = {};
     VirtualKey heldAs[256] = {};
     unsigned keycodeOf[256] = {};
@@ -653,6 +675,7 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
     const bool alt = held[VK_LMENU] || held[VK_RMENU];
     for (int code = 1; code < 256; ++code) {
         if (code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU) continue;  // follow their sides
+        if (pending[code]) continue;
         const bool posted = (postedKeys_[code] & 0x80) != 0;
         if (held[code] && !posted) {
             // Held, but never reported or reported released: pressed now,

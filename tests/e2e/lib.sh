@@ -239,3 +239,15 @@ wait_app_exit() {
     sleep 0.05
   done
 }
+
+# Waits up to SECONDS (default 60) for WIN's client area to be "X Y W H";
+# fails with LABEL and what it saw.
+wait_geometry() {  # wait_geometry "X Y W H" LABEL [SECONDS]
+  local seen="" deadline=$((SECONDS + ${3:-60}))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    seen=$(client_geometry)
+    [ "$seen" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$2: client area '$seen', expected '$1'; $(app_state)"
+}

@@ -8,38 +8,19 @@ source "$(dirname "$0")/lib.sh"
 set_mode="${TARNWICK_BUILD_DIR:?}/tests/e2e_set_screen_mode"
 [ -x "$set_mode" ] || fail "no $set_mode (build the tests first)"
 
-# Waits up to LIMIT seconds for the client geometry; fails with what it saw.
-expect_geometry() {  # expect_geometry "X Y W H" LABEL [LIMIT]
-  local want="$1" label="$2" limit="${3:-30}" seen=""
-  for _ in $(seq $((limit * 20))); do
-    seen=$(client_geometry)
-    [ "$seen" = "$want" ] && return 0
-    sleep 0.05
-  done
-  fail "$label: client area '$seen', expected '$want'"
-}
-
-wait_focus() {
-  for _ in $(seq 600); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] && return 0
-    sleep 0.05
-  done
-  fail "the window never got the focus"
-}
-
 # Changed while the program runs.
 start_display 1920x1080
 start_app
 wait_window
-expect_geometry "480 270 960 540" "at start on 1920x1080"
-wait_focus
+wait_geometry "480 270 960 540" "at start on 1920x1080"
+wait_focus "$WIN" "at start"
 "$set_mode" 1280 720 || fail "the virtual screen could not be set to 1280x720"
 [ "$(xdpyinfo | awk '/dimensions:/{print $2}')" = 1280x720 ] || fail "the screen did not become 1280x720"
 
 xdotool key alt+Return
-expect_geometry "0 0 1280 720" "full screen after the change to 1280x720"
+wait_geometry "0 0 1280 720" "full screen after the change to 1280x720"
 xdotool key alt+Return
-expect_geometry "480 270 960 540" "back from full screen: the window as it was"
+wait_geometry "480 270 960 540" "back from full screen: the window as it was"
 
 xdotool key Escape
 wait_app_exit 30
@@ -51,10 +32,10 @@ start_display 1920x1080
 "$set_mode" 1280 720 || fail "the virtual screen could not be set to 1280x720"
 start_app
 wait_window
-expect_geometry "320 180 640 360" "placed on a 1280x720 screen"
-wait_focus
+wait_geometry "320 180 640 360" "placed on a 1280x720 screen"
+wait_focus "$WIN" "placed on 1280x720"
 xdotool key alt+Return
-expect_geometry "0 0 1280 720" "full screen on 1280x720"
+wait_geometry "0 0 1280 720" "full screen on 1280x720"
 xdotool key Escape
 wait_app_exit 30
 [ "$APP_STATUS" = 0 ] || fail "Escape: status $APP_STATUS"

@@ -76,25 +76,13 @@ wait_vsync_line() {  # wait_vsync_line TEST LABEL
   fail "$2: the vertical-sync line ends at ${RIGHT:-nothing}"
 }
 
-expect_geometry() {  # expect_geometry "X Y W H" LABEL
-  local seen="" deadline=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    seen=$(client_geometry)
-    [ "$seen" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$2: client area '$seen', expected '$1'"
-}
 
 start_with_swap_control() {  # start_with_swap_control EXT|SGI
   export LD_PRELOAD="$shim" TARNWICK_FAKE_SWAP_CONTROL="$1"
   start_app
   unset LD_PRELOAD TARNWICK_FAKE_SWAP_CONTROL
   wait_window
-  for _ in $(seq 600); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] && break
-    sleep 0.05
-  done
+  wait_focus "$WIN" "$1"
   read -r CX CY CW CH < <(client_geometry)
   wait_lines 5 "[$1] statistics at start"
 }
@@ -116,9 +104,9 @@ xdotool key v
 wait_vsync_line "right == $disabled" "after tapping V again"
 
 xdotool key alt+Return
-expect_geometry "0 0 1920 1080" "after tapping Alt+Enter"
+wait_geometry "0 0 1920 1080" "after tapping Alt+Enter"
 xdotool key alt+Return
-expect_geometry "480 270 960 540" "after tapping Alt+Enter again"
+wait_geometry "480 270 960 540" "after tapping Alt+Enter again"
 
 xdotool key Escape
 wait_app_exit 30

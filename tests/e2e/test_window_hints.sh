@@ -5,15 +5,6 @@
 # it at its client size, in the window and again after full screen and back.
 source "$(dirname "$0")/lib.sh"
 
-expect_geometry() {  # expect_geometry "X Y W H" LABEL
-  local seen="" deadline=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    seen=$(client_geometry)
-    [ "$seen" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$2: client area '$seen', expected '$1'"
-}
 
 # Waits up to 30 s for the window manager's allowed actions to lack maximise
 # and resize and for the size hints to be fixed at W x H.
@@ -34,16 +25,16 @@ expect_fixed_window() {  # expect_fixed_window W H LABEL
 start_display
 start_app
 wait_window
-expect_geometry "480 270 960 540" "at start"
+wait_geometry "480 270 960 540" "at start"
 
 class=$(xprop -id "$WIN" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "tarnwick", "GLWindowClass"' ] || fail "WM_CLASS is $class"
 expect_fixed_window 960 540 "in the window"
 
 xdotool key alt+Return
-expect_geometry "0 0 1920 1080" "full screen"
+wait_geometry "0 0 1920 1080" "full screen"
 xdotool key alt+Return
-expect_geometry "480 270 960 540" "back from full screen"
+wait_geometry "480 270 960 540" "back from full screen"
 expect_fixed_window 960 540 "back from full screen"
 
 xdotool key Escape

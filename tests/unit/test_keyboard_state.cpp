@@ -163,6 +163,21 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"ReleasedAndPressedAgainBetweenSnapshots",
                {press(VK_RETURN), frame({{VK_RETURN, true, true}}), release(VK_RETURN), press(VK_RETURN),
                 frame({{VK_RETURN, true, true}}), frame({{VK_RETURN, true, false}})}},
+        // A tap in each of two frames in a row (Alt+Enter tapped again as
+        // soon as the slow first full-screen frame is up): the first tap
+        // shows the key down in its snapshot although it is up by then, so
+        // the second is a fresh press.
+        Script{"TapsInTwoFramesInARowArePressedInEach",
+               {press(KEY_W), release(KEY_W), frame({{KEY_W, true, true}}), press(KEY_W), release(KEY_W),
+                frame({{KEY_W, true, true}}), frame({{KEY_W, false, false}})}},
+        Script{"AltEnterTappedInTwoFramesInARow",
+               {press(VK_LMENU), press(VK_RETURN), release(VK_LMENU), release(VK_RETURN),
+                frame({{VK_LMENU, true, true}, {VK_RETURN, true, true}}), press(VK_LMENU), press(VK_RETURN),
+                release(VK_LMENU), release(VK_RETURN), frame({{VK_LMENU, true, true}, {VK_RETURN, true, true}}),
+                frame({{VK_LMENU, false, false}, {VK_RETURN, false, false}})}},
+        Script{"AltSideReleasedAndPressedAgainBetweenSnapshots",
+               {press(VK_RMENU), frame({{VK_RMENU, true, true}}), release(VK_RMENU), press(VK_RMENU),
+                frame({{VK_RMENU, true, true}, {VK_LMENU, false, false}}), frame({{VK_RMENU, true, false}})}},
         Script{"PressedAgainAfterAReleaseSeenByAFrame",
                {press(KEY_W), frame({}), release(KEY_W), frame({{KEY_W, false, false}}), press(KEY_W),
                 frame({{KEY_W, true, true}})}},
