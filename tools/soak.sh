@@ -13,8 +13,9 @@
 # the end. The warm-up is a tour of every binding and state (driving in full
 # screen three times and back, the focus away, minimised) and then random
 # input until a fifth of the run, at most 30 s, has passed. At times the
-# software renderer keeps a block of full-screen size (16 MB at 1920 x 1080)
-# past the switch back to the window, and lets it go later; the figure after
+# software renderer keeps a set of its full-screen buffers (16 MB at
+# 1920 x 1080, or 64 MB multisampled) past the switch back to the window,
+# and lets it go later; the figure after
 # the warm-up is the highest of the readings taken in it, so a block kept
 # then counts from the start. Both readings are taken in
 # the same state (windowed, active, drawing), since the full-screen buffers
@@ -277,18 +278,24 @@ if [ "$memory_check" = 0 ]; then
   echo "ok: soak of ${duration} s, no crash, status 0 (memory not checked: AddressSanitizer build)"
   exit 0
 fi
-# The one block the software renderer may keep is its screen-sized buffer
-# pair (4 bytes of colour and 4 of depth per pixel). It does not pile up, so
-# growth of exactly one such block is the driver's, not a leak; anything else
-# over the limit fails.
+# What the software renderer may keep past the switch back to the window is
+# one set of its full-screen buffers, 4 bytes of colour and 4 of depth per
+# pixel: single-sampled, or at the program's 4x multisampling four times that
+# (seen in /proc/PID/smaps as anonymous mappings of exactly that size while
+# the window, drawn right, is half the screen; a later switch gives them
+# back, and they never pile up). So growth of exactly one such set is the
+# driver's, not a leak; anything else over the limit fails.
 if [ "$growth" -ge "$LIMIT_KIB" ]; then
   read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-  block_kib=$((screen_w * screen_h * 8 / 1024))
-  rest=$((growth - block_kib))
-  if [ "$rest" -gt -"$LIMIT_KIB" ] && [ "$rest" -lt "$LIMIT_KIB" ]; then
-    echo "note: the growth is one screen-sized block (${block_kib} KiB) the software renderer keeps; ${rest} KiB besides"
-    growth=$rest
-  fi
+  for samples in 1 4; do
+    block_kib=$((screen_w * screen_h * 8 * samples / 1024))
+    rest=$((growth - block_kib))
+    if [ "$rest" -gt -"$LIMIT_KIB" ] && [ "$rest" -lt "$LIMIT_KIB" ]; then
+      echo "note: the growth is one set of full-screen buffers at ${samples} sample(s) a pixel (${block_kib} KiB) the software renderer keeps; ${rest} KiB besides"
+      growth=$rest
+      break
+    fi
+  done
 fi
 [ "$growth" -lt "$LIMIT_KIB" ] || fail "resident memory grew by ${growth} KiB after the warm-up (warm-up readings${WARM_READINGS} KiB, end ${end_rss} KiB, samples in $log)"
 echo "ok: soak of ${duration} s, no crash, status 0, growth ${growth} KiB"
