@@ -283,15 +283,19 @@ fi
 # pixel: single-sampled, or at the program's 4x multisampling four times that
 # (seen in /proc/PID/smaps as anonymous mappings of exactly that size while
 # the window, drawn right, is half the screen; a later switch gives them
-# back, and they never pile up). So growth of exactly one such set is the
-# driver's, not a leak; anything else over the limit fails.
+# back, and they never pile up). The warm-up's highest reading may hold one
+# such set and the end another, of the other kind. So the end is compared
+# with the warm-up's lowest reading too, less no set, a single-sampled set or
+# a multisampled one: within the limit of one of these is the driver's, not a
+# leak; anything else over the limit fails.
 if [ "$growth" -ge "$LIMIT_KIB" ]; then
   read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-  for samples in 1 4; do
+  warm_low=$(printf '%s\n' $WARM_READINGS | sort -n | head -n1)
+  for samples in 0 1 4; do
     block_kib=$((screen_w * screen_h * 8 * samples / 1024))
-    rest=$((growth - block_kib))
+    rest=$((end_rss - warm_low - block_kib))
     if [ "$rest" -gt -"$LIMIT_KIB" ] && [ "$rest" -lt "$LIMIT_KIB" ]; then
-      echo "note: the growth is one set of full-screen buffers at ${samples} sample(s) a pixel (${block_kib} KiB) the software renderer keeps; ${rest} KiB besides"
+      echo "note: above the lowest warm-up reading (${warm_low} KiB) the end holds one set of full-screen buffers at ${samples} sample(s) a pixel (${block_kib} KiB) the software renderer keeps; ${rest} KiB besides"
       growth=$rest
       break
     fi
