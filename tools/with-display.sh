@@ -26,13 +26,16 @@ for _ in $(seq 600); do
 done
 [ -s "$workdir/display" ] || { echo "with-display: Xvfb did not start: $(tail -n 5 "$workdir/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$(cat "$workdir/display")"
-openbox --sm-disable >/dev/null 2>&1 &
+# openbox is ready when it runs its start-up command; it answers wmctrl -m
+# earlier, while a window mapped then may never be shown.
+openbox --sm-disable --startup "touch $workdir/wm-ready" >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 600); do
-  wmctrl -m >/dev/null 2>&1 && break
+  [ -e "$workdir/wm-ready" ] && break
   sleep 0.05
 done
-wmctrl -m >/dev/null 2>&1 || { echo "with-display: openbox did not start on $DISPLAY" >&2; exit 1; }
+[ -e "$workdir/wm-ready" ] && wmctrl -m >/dev/null 2>&1 ||
+  { echo "with-display: openbox did not start on $DISPLAY" >&2; exit 1; }
 
 status=0
 "$@" || status=$?

@@ -74,6 +74,11 @@ stop_display() {
 # test's query closing while the program connects, met a reset and failed
 # with "cannot open display". A desktop's server always has the window
 # manager connected; -noreset gives the test's server the same.
+#
+# openbox is ready once it runs its start-up command, not when it first
+# answers (wmctrl -m): it names itself on the root window before it has
+# finished starting, and a window mapped in that time is never managed nor
+# shown (about 1 map in 300 on a busy machine).
 start_display() {
   local wm=1 size=1920x1080
   for arg in "$@"; do
@@ -88,9 +93,12 @@ start_display() {
   export DISPLAY=":$(cat "$E2E_TMP/display")"
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb started on $DISPLAY but does not answer: $(tail -n 5 "$E2E_TMP/xvfb.log")"
   if [ "$wm" = 1 ]; then
-    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    rm -f "$E2E_TMP/wm-ready"
+    openbox --sm-disable --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     WM_PID=$!
-    wait_for 30 wmctrl -m >/dev/null 2>&1 || fail "openbox did not start on $DISPLAY: $(tail -n 5 "$E2E_TMP/openbox.log")"
+    wait_for 30 test -e "$E2E_TMP/wm-ready" ||
+      fail "openbox did not start on $DISPLAY: $(tail -n 5 "$E2E_TMP/openbox.log")"
+    wmctrl -m >/dev/null 2>&1 || fail "openbox started on $DISPLAY but does not answer"
   fi
 }
 
@@ -187,7 +195,7 @@ wait_window() {
 }
 
 start_other_window() {
-  xmessage -geometry +0+0 "another program" >/dev/null 2>&1 &
+  xmessage -geometry +0+0 "another program" >"$E2E_TMP/xmessage.log" 2>&1 &
   OTHER_PID=$!
   OTHER=""
   for _ in $(seq 600); do
