@@ -215,6 +215,15 @@ bool SdlPlatform::initialize(const char** reason) {
         if (reason) *reason = failureReason_.c_str();
         return false;
     }
+    // A write to a connection the server has closed raises SIGPIPE, whose
+    // default ends the process at once, with no word said: whether Xlib
+    // learns of a lost display by a read or by a write is chance. Ignored,
+    // the write fails and Xlib calls onDisplayLost either way.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
     // The probe stays connected until SDL's own connection is up: an X
     // server whose last client leaves resets itself and refuses the
     // connections made meanwhile, and without a window manager the probe

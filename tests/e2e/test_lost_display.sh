@@ -8,6 +8,11 @@ start_display
 start_app
 wait_window
 display="$DISPLAY"
+# Whether the program meets the loss in a read or in a write is chance; a
+# write raises SIGPIPE, which would end it with status 141 and no word
+# (seen once in some 200 runs). It must be ignored.
+sigign=$(awk '/^SigIgn:/ { print $2 }' "/proc/$APP_PID/status")
+[ $(( (0x$sigign >> (13 - 1)) & 1 )) = 1 ] || fail "SIGPIPE is not ignored (SigIgn $sigign): a write to the lost connection would end the program unreported"
 kill "$XVFB_PID"
 wait "$XVFB_PID" 2>/dev/null || true
 XVFB_PID=""
