@@ -14,7 +14,7 @@ add_subdirectory(${TARNWICK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 function(tarnwick_windows_test src label)
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src} ${ARGN})
-  target_link_libraries(${name} PRIVATE tarnwick_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE tarnwick_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TARNWICK_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
   add_test(NAME ${label}_${name} COMMAND ${name})
   set_tests_properties(${label}_${name} PROPERTIES LABELS ${label} TIMEOUT 300)

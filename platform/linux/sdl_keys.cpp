@@ -6,7 +6,7 @@
 // Windows gives there. Everything else is told by its position (scan code):
 // modifiers, Enter on either block, arrows, function keys.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <X11/keysym.h>
 

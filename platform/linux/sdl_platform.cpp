@@ -1,6 +1,6 @@
 // The real backend's connection, message queue, input and system services.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>

@@ -10,7 +10,7 @@
 // the client lands exactly where asked, before and after mapping, whatever
 // the frame turns out to be.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

@@ -1,4 +1,4 @@
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 #include <algorithm>
 #include <cstring>

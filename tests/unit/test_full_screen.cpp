@@ -13,7 +13,7 @@
 
 #include "app/AppState.h"
 #include "app/FullScreen.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"
 
