@@ -42,15 +42,30 @@ constexpr std::uint32_t WM_NULL = 0x0000;
 constexpr std::uint32_t WM_CREATE = 0x0001;
 constexpr std::uint32_t WM_DESTROY = 0x0002;
 constexpr std::uint32_t WM_MOVE = 0x0003;
-constexpr std::uint32_t WM_SIZE = 0x0005;      // lParam: low word width, high word height
+constexpr std::uint32_t WM_SIZE = 0x0005;      // wParam: SIZE_*; lParam: low word width, high word height
 constexpr std::uint32_t WM_ACTIVATE = 0x0006;  // wParam: low word WA_*, high word non-zero when minimised
+constexpr std::uint32_t WM_SETFOCUS = 0x0007;
+constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
 constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;      // wParam: exit code
+constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;  // wParam: non-zero when the program's windows become active
+constexpr std::uint32_t WM_NCACTIVATE = 0x0086;   // wParam: non-zero when the frame is drawn active
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;   // wParam: virtual-key code; lParam bit 30: key was already down (repeat)
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;  // key down while Alt is held
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;  // wParam: SC_* (low four bits are the system's own)
+
+// WM_SYSCOMMAND commands.
+constexpr WParam SC_MINIMIZE = 0xF020;
+constexpr WParam SC_CLOSE = 0xF060;
+constexpr WParam SC_RESTORE = 0xF120;
+
+// WM_SIZE kinds.
+constexpr WParam SIZE_RESTORED = 0;
+constexpr WParam SIZE_MINIMIZED = 1;
+constexpr WParam SIZE_MAXIMIZED = 2;
 
 constexpr WParam WA_INACTIVE = 0;
 constexpr WParam WA_ACTIVE = 1;
