@@ -281,13 +281,17 @@ void SdlPlatform::shutdown() {
     releaseRetiredDrawable();
     for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
     contexts_.clear();
-    for (auto& entry : windows_) {
-        if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
+    for (const auto& entry : model_.windows()) {
+        auto& window = static_cast<WindowRecord&>(*entry.second);
+        if (window.sdl) SDL_DestroyWindow(window.sdl);
+        window.sdl = nullptr;
+        window.xwindow = 0;
     }
-    windows_.clear();
     formats_.clear();
     formatsLoaded_ = false;
-    queue_.clear();
+    Message drained;
+    while (model_.peek(drained)) {
+    }
     display_ = nullptr;
     SDL_Quit();
     initialized_ = false;
@@ -295,40 +299,20 @@ void SdlPlatform::shutdown() {
 
 // --- Window classes -------------------------------------------------------------
 
-bool SdlPlatform::registerClass(const WindowClass& windowClass) {
-    if (windowClass.className == nullptr || windowClass.windowProc == nullptr) return false;
-    const std::string name = windowClass.className;
-    if (classes_.count(name)) return false;  // already registered, as on Windows
-    auto owned = std::make_unique<std::string>(name);
-    WindowClass copy = windowClass;
-    copy.className = owned->c_str();
-    classes_[name] = copy;
-    classNames_[name] = std::move(owned);
-    return true;
-}
+bool SdlPlatform::registerClass(const WindowClass& windowClass) { return model_.registerClass(windowClass); }
 
-bool SdlPlatform::unregisterClass(const char* className) {
-    if (className == nullptr) return false;
-    const std::string name = className;
-    if (!classes_.count(name)) return false;
-    for (const auto& entry : windows_) {
-        if (entry.second->className == name) return false;  // still in use, as on Windows
-    }
-    classes_.erase(name);
-    classNames_.erase(name);
-    return true;
-}
+bool SdlPlatform::unregisterClass(const char* className) { return model_.unregisterClass(className); }
 
 // --- Records ----------------------------------------------------------------------
 
 SdlPlatform::WindowRecord* SdlPlatform::recordFor(WindowHandle handle) {
-    auto it = windows_.find(handle);
-    return it == windows_.end() ? nullptr : it->second.get();
+    return static_cast<WindowRecord*>(model_.live(handle));
 }
 
 SdlPlatform::WindowRecord* SdlPlatform::recordForSdlId(Uint32 id) {
-    for (auto& entry : windows_) {
-        if (entry.second->sdl && SDL_GetWindowID(entry.second->sdl) == id) return entry.second.get();
+    for (const auto& entry : model_.windows()) {
+        auto& window = static_cast<WindowRecord&>(*entry.second);
+        if (!window.destroyed && window.sdl && SDL_GetWindowID(window.sdl) == id) return &window;
     }
     return nullptr;
 }
@@ -336,13 +320,6 @@ SdlPlatform::WindowRecord* SdlPlatform::recordForSdlId(Uint32 id) {
 // A window's device context is its own handle: every class the system
 // registers keeps one context per window.
 SdlPlatform::WindowRecord* SdlPlatform::recordForDC(DeviceContext dc) { return recordFor(dc); }
-
-LResult SdlPlatform::send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    WindowRecord* record = recordFor(window);
-    if (record == nullptr || record->windowProc == nullptr) return 0;
-    ++sentCount_;
-    return record->windowProc(window, message, wParam, lParam);
-}
 
 // --- Messages -----------------------------------------------------------------------
 
@@ -355,26 +332,21 @@ void SdlPlatform::pumpEvents() {
 
 bool SdlPlatform::peekMessage(Message& message) {
     pumpEvents();
-    if (queue_.empty()) return false;
-    message = queue_.front();
-    queue_.pop_front();
-    return true;
+    return model_.peek(message);
 }
 
 int SdlPlatform::getMessage(Message& message) {
     // A wait may also end with nothing queued: a sent message, a request to end.
-    while (initialized_ && queue_.empty()) waitMessage();
-    if (queue_.empty()) {  // no connection to wait on
+    while (initialized_ && model_.queueEmpty()) waitMessage();
+    if (!model_.peek(message)) {  // no connection to wait on
         message = Message{0, WM_QUIT, 0, 0};
         return 0;
     }
-    message = queue_.front();
-    queue_.pop_front();
     return message.message == WM_QUIT ? 0 : 1;
 }
 
 void SdlPlatform::waitMessage() {
-    const std::uint64_t before = sentCount_;
+    const std::uint64_t before = model_.sentCount();
     // The wait sleeps in poll on the X connection and on the pipe the signal
     // handler writes to, so an idle program takes no processor time here and
     // a request to end is never missed, whichever thread the signal reaches
@@ -383,7 +355,7 @@ void SdlPlatform::waitMessage() {
     // caller's loop does next, though nothing was queued.
     while (initialized_) {
         pumpEvents();
-        if (!queue_.empty() || sentCount_ != before) return;
+        if (!model_.queueEmpty() || model_.sentCount() != before) return;
         // Events SDL queued while the last ones were translated lie behind
         // the end-of-drain marker, and replies read on the way (a key map
         // query, a GLX call) may have brought events into Xlib's queue: the
@@ -401,37 +373,18 @@ void SdlPlatform::waitMessage() {
     }
 }
 
-LResult SdlPlatform::dispatchMessage(const Message& message) {
-    updateKeyTable(message);
-    if (message.window == 0) return 0;
-    return send(message.window, message.message, message.wParam, message.lParam);
-}
+LResult SdlPlatform::dispatchMessage(const Message& message) { return model_.dispatch(message); }
 
 bool SdlPlatform::postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    if (window != 0 && recordFor(window) == nullptr) return false;
-    queue_.push_back(Message{window, message, wParam, lParam});
-    return true;
+    return model_.post(window, message, wParam, lParam);
 }
 
-void SdlPlatform::postQuitMessage(int exitCode) {
-    queue_.push_back(Message{0, WM_QUIT, static_cast<WParam>(exitCode), 0});
-}
+void SdlPlatform::postQuitMessage(int exitCode) { model_.postQuit(exitCode); }
 
 LResult SdlPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    switch (message) {
-    case WM_CLOSE:
-        destroyWindow(window);
-        return 0;
-    case WM_SYSKEYDOWN:
-        // Alt+F4 belongs to the window manager; where none takes it, the key
-        // reaches the program and closes the window the same way.
-        if (wParam == static_cast<WParam>(VK_F4) && (lParam & (1 << 30)) == 0) {
-            postMessage(window, WM_CLOSE, 0, 0);
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    // Alt+F4 belongs to the window manager; where none takes it, the key
+    // reaches the program and closes the window by the model's rule.
+    return model_.defWindowProc(window, message, wParam, lParam);
 }
 
 void SdlPlatform::translateEvent(const SDL_Event& event) {
@@ -450,7 +403,7 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
             case KeyRelease:
                 for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {
                     if (it->keycode == x.xkey.keycode) {
-                        postKey(it->window, it->key, false, false, (x.xkey.state & Mod1Mask) != 0);
+                        model_.postKey(it->window, it->key, false, false);
                         heldKeys_.erase(it);
                         break;
                     }
@@ -508,20 +461,18 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
         }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        window.minimized = true;
-        reportSizeIfChanged(window);
+        model_.minimized(handle);
         syncWithServerSoon(true);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
-        if (window.minimized) {
-            window.minimized = false;
-            reportSizeIfChanged(window);
-        }
+        if (window.minimized) restoredSize(window);
         syncWithServerSoon(false);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        postMessage(handle, WM_CLOSE, 0, 0);
+        // The close box, or the window manager's own close (its Alt+F4):
+        // the system menu's close, as on Windows.
+        model_.post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         break;
@@ -545,30 +496,12 @@ void SdlPlatform::translateKeyEvent(const SDL_KeyboardEvent& event) {
             break;
         }
     }
-    postKey(window->handle, key, down, repeat, (event.keysym.mod & KMOD_ALT) != 0);
+    model_.postKey(window->handle, key, down, repeat);
 }
 
 namespace {
 
-// The key-table entry that a key message sets: the side's own code for Shift,
-// Ctrl and Alt (whose messages carry the generic code), else the code itself.
-int sidedCode(int vk, std::uint32_t scanCode, bool extended) {
-    switch (vk) {
-    case VK_SHIFT: return scanCode == 0x36 ? VK_RSHIFT : VK_LSHIFT;
-    case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
-    case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
-    default: return vk;
-    }
-}
 
-int genericCode(int sided) {
-    switch (sided) {
-    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU: case VK_RMENU: return VK_MENU;
-    default: return sided;
-    }
-}
 
 // Marks, by key code, the key events waiting in Xlib's queue; takes none out.
 Bool noteQueuedKeyEvent(Display*, XEvent* event, XPointer marks) {
@@ -577,16 +510,6 @@ Bool noteQueuedKeyEvent(Display*, XEvent* event, XPointer marks) {
     return False;
 }
 
-void applyKey(std::uint8_t table[256], int vk, std::uint32_t scanCode, bool extended, bool down) {
-    const int sided = sidedCode(vk, scanCode, extended);
-    table[sided] = down ? 0x80 : 0x00;
-    switch (vk) {
-    case VK_SHIFT: table[vk] = (table[VK_LSHIFT] | table[VK_RSHIFT]) & 0x80; break;
-    case VK_CONTROL: table[vk] = (table[VK_LCONTROL] | table[VK_RCONTROL]) & 0x80; break;
-    case VK_MENU: table[vk] = (table[VK_LMENU] | table[VK_RMENU]) & 0x80; break;
-    default: break;
-    }
-}
 
 }  // namespace
 
@@ -604,8 +527,9 @@ void SdlPlatform::syncWithServer() {
     syncPending_ = false;
     syncMayDeactivate_ = false;
     std::vector<WindowHandle> shown;
-    for (const auto& entry : windows_) {
-        if (entry.second->visible && entry.second->xwindow != 0) shown.push_back(entry.first);
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (!window.destroyed && window.visible && window.xwindow != 0) shown.push_back(entry.first);
     }
     WindowRecord* focused = nullptr;
     for (WindowHandle handle : shown) {
@@ -629,23 +553,19 @@ void SdlPlatform::syncActivation(WindowRecord& window, bool focused, bool mayDea
     const bool iconic = serverShowsIconic(window);
     const bool viewable = serverShowsViewable(window);
     if (iconic && !window.minimized) {
-        window.minimized = true;
-        reportSizeIfChanged(window);
+        model_.minimized(handle);
     } else if (!iconic && viewable && focused && window.minimized) {
         // Taken for minimised (a minimise the window manager never carried
         // out, a restore not reported), yet shown with the focus.
-        window.minimized = false;
-        reportSizeIfChanged(window);
+        restoredSize(window);
     }
     WindowRecord* still = recordFor(handle);
     if (still == nullptr) return;
     const bool active = focused && viewable && !iconic && !still->minimized;
-    if (active && !still->activated) {
-        still->activated = true;
-        send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
-    } else if (!active && still->activated && mayDeactivate) {
-        still->activated = false;
-        send(handle, WM_ACTIVATE, WA_INACTIVE | (still->minimized ? WParam(1) << 16 : 0), 0);
+    if (active && model_.active() != handle) {
+        model_.activate(handle);
+    } else if (!active && model_.active() == handle && mayDeactivate) {
+        model_.deactivate(handle);
     }
 }
 
@@ -667,7 +587,7 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
         if (!queued[keycode]) continue;
         const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
-        if (key.vk != 0) pending[sidedCode(key.vk, key.scanCode, key.extended)] = true;
+        if (key.vk != 0) pending[model::sidedCode(key)] = true;
     }
     bool held[256] = {};
     VirtualKey heldAs[256] = {};
@@ -676,16 +596,15 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
         if ((keymap[keycode / 8] & (1 << (keycode % 8))) == 0) continue;
         const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
         if (key.vk == 0) continue;
-        const int sided = sidedCode(key.vk, key.scanCode, key.extended);
+        const int sided = model::sidedCode(key);
         held[sided] = true;
         heldAs[sided] = key;
         keycodeOf[sided] = keycode;
     }
-    const bool alt = held[VK_LMENU] || held[VK_RMENU];
     for (int code = 1; code < 256; ++code) {
         if (code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU) continue;  // follow their sides
         if (pending[code]) continue;
-        const bool posted = (postedKeys_[code] & 0x80) != 0;
+        const bool posted = model_.queuedKeys().held(code);
         if (held[code] && !posted) {
             // Held, but never reported or reported released: pressed now,
             // and since SDL may not know it is down, its release is taken
@@ -695,17 +614,17 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
             if (!known) heldKeys_.push_back(HeldKey{keycodeOf[code], heldAs[code], window.handle});
             // Reported as a key that was already down: it has been held
             // all along, so this is no fresh press.
-            postKey(window.handle, heldAs[code], true, true, alt);
+            model_.postKey(window.handle, heldAs[code], true, true);
         } else if (!held[code] && posted) {
             // Reported held, but its release went elsewhere.
             heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(),
                                            [&](const HeldKey& k) {
-                                               return sidedCode(k.key.vk, k.key.scanCode, k.key.extended) == code;
+                                               return model::sidedCode(k.key) == code;
                                            }),
                             heldKeys_.end());
-            VirtualKey key = postedAs_[code];
-            if (key.vk == 0) key = VirtualKey{genericCode(code), 0, false};
-            postKey(window.handle, key, false, false, alt);
+            VirtualKey key = model_.postedAs(code);
+            if (key.vk == 0) key = model::keyFor(code);
+            model_.postKey(window.handle, key, false, false);
         }
     }
 }
@@ -755,53 +674,9 @@ bool SdlPlatform::serverShowsIconic(const WindowRecord& window) {
     return iconic;
 }
 
-void SdlPlatform::postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt) {
-    std::uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
-    if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-
-    // lParam as on Windows: repeat count 1, scan code, extended key, Alt
-    // (context) bit, previous state (set for a repeat and for every release)
-    // and transition state.
-    std::uint32_t lParam = 1u | (key.scanCode & 0xFFu) << 16;
-    if (key.extended) lParam |= 1u << 24;
-    if (alt) lParam |= 1u << 29;
-    if (!down || repeat) lParam |= 1u << 30;
-    if (!down) lParam |= 1u << 31;
-    queue_.push_back(Message{window, message, static_cast<WParam>(key.vk), static_cast<LParam>(lParam)});
-    applyKey(postedKeys_, key.vk, key.scanCode, key.extended, down);
-    if (down) postedAs_[sidedCode(key.vk, key.scanCode, key.extended)] = key;
-}
-
 // The key table to come, from the present one and the key messages queued.
-void SdlPlatform::recountPostedKeys() {
-    std::memcpy(postedKeys_, keys_, sizeof keys_);
-    for (const Message& m : queue_) {
-        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        if (!down && m.message != WM_KEYUP && m.message != WM_SYSKEYUP) continue;
-        const std::uint32_t lParam = static_cast<std::uint32_t>(m.lParam);
-        applyKey(postedKeys_, static_cast<int>(m.wParam & 0xFF), (lParam >> 16) & 0xFF, (lParam & (1u << 24)) != 0,
-                 down);
-    }
-}
-
-void SdlPlatform::updateKeyTable(const Message& message) {
-    bool down;
-    switch (message.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: down = true; break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP: down = false; break;
-    default: return;
-    }
-    const int vk = static_cast<int>(message.wParam & 0xFF);
-    const std::uint32_t lParam = static_cast<std::uint32_t>(message.lParam);
-    const bool extended = (lParam & (1u << 24)) != 0;
-    const std::uint32_t scanCode = (lParam >> 16) & 0xFF;
-    applyKey(keys_, vk, scanCode, extended, down);
-}
-
 bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
-    std::memcpy(table, keys_, sizeof keys_);
+    std::memcpy(table, model_.dispatchedKeys().bytes(), 256);
     return true;
 }
 
