@@ -333,6 +333,24 @@ void Win32Model::restored(WindowHandle handle, std::int32_t width, std::int32_t 
     reportSize(handle, width, height);
 }
 
+LResult Win32Model::replay(WindowHandle handle, std::uint32_t message, WParam wParam, LParam lParam) {
+    Window* window = live(handle);
+    if (window == nullptr) return 0;
+    if (message == WM_ACTIVATE) {
+        if ((wParam & 0xFFFF) != WA_INACTIVE)
+            active_ = handle;
+        else if (active_ == handle)
+            active_ = 0;
+    } else if (message == WM_SIZE) {
+        window->minimized = wParam == SIZE_MINIMIZED;
+        window->maximized = wParam == SIZE_MAXIMIZED;
+        window->reportedKind = wParam;
+        window->reportedWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
+        window->reportedHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+    }
+    return send(handle, message, wParam, lParam);
+}
+
 // ---- Keys ------------------------------------------------------------------------------------
 
 void Win32Model::postKey(WindowHandle handle, const VirtualKey& key, bool down, bool repeat) {

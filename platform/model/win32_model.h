@@ -189,6 +189,12 @@ public:
     // still minimised, then WM_SIZE SIZE_RESTORED.
     void restored(WindowHandle handle, std::int32_t width, std::int32_t height, bool activate);
 
+    // Delivers a message another desktop sent, word for word, after the
+    // model's own state has followed it: a WM_ACTIVATE moves the activation,
+    // a WM_SIZE the minimised state and the size last reported. So a replay
+    // of Windows' own order meets the same model as a live run would.
+    LResult replay(WindowHandle handle, std::uint32_t message, WParam wParam, LParam lParam);
+
     // ---- Keys ------------------------------------------------------------------
     // Posts a key message: WM_SYSKEYDOWN / WM_SYSKEYUP for Alt itself and for
     // any key while Alt is held as queued so far, else WM_KEYDOWN / WM_KEYUP.

@@ -111,6 +111,10 @@ LResult ScriptedPlatform::sendMessage(WindowHandle window, std::uint32_t message
     return model_.send(window, message, wParam, lParam);
 }
 
+LResult ScriptedPlatform::replay(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    return model_.replay(window, message, wParam, lParam);
+}
+
 void ScriptedPlatform::activateOtherApplication() { model_.deactivate(model_.active()); }
 
 void ScriptedPlatform::activateFromOutside(WindowHandle window, WParam how) {

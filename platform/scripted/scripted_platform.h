@@ -150,6 +150,9 @@ public:
     void setKeyState(int vk, bool down);
     // Delivers a message synchronously (a "sent" message), recorded as a dispatch.
     LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
+    // Replays a message real Windows sends, word for word, through the model
+    // (whose activation and minimised state follow it) into the procedure.
+    LResult replay(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
     // Another application takes the focus: the active window gets WM_ACTIVATE(WA_INACTIVE).
     void activateOtherApplication();
     // The user brings the window back to the front (a click, Alt+Tab, the
