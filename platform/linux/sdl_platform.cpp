@@ -1,6 +1,8 @@
-// The real backend's connection, message queue, input and system services.
+// The real backend's connection, its translation of X and SDL events into
+// calls on the model, the key resynchronisation, the screen and the box.
 
 #include "platform/linux/sdl_platform.h"
+#include "platform/posix/posix.h"
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
@@ -9,25 +11,16 @@
 #include <X11/Xutil.h>
 #include <X11/Xresource.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/utsname.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace platform {
 
@@ -40,137 +33,6 @@ SdlPlatform::SdlPlatform() { s_instance = this; }
 SdlPlatform::~SdlPlatform() {
     shutdown();
     if (s_instance == this) s_instance = nullptr;
-}
-
-// --- Being asked to end ---------------------------------------------------------
-
-namespace {
-
-constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM};
-
-// What the signal handler, the program and the process that shows a message
-// box share. SDL shows the box from a child process of its own and waits for
-// it in a loop that no signal breaks, so the handler ends that process to
-// end the box; the page is mapped shared so that both sides see each other's
-// stores after the fork.
-struct InterruptShare {
-    std::atomic<unsigned> requests{0};  // since the handler was first set
-    std::atomic<bool> boxShowing{false};
-    std::atomic<pid_t> boxProcess{0};  // 0 until the box's process has started
-};
-static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-                  std::atomic<pid_t>::is_always_lock_free,
-              "the share is used from signal handlers and across processes");
-
-InterruptShare* g_share = nullptr;
-std::atomic<void (*)()> g_onInterrupt{nullptr};
-int g_wakeRead = -1;  // the pipe the handler writes a byte to
-int g_wakeWrite = -1;
-pid_t g_programProcess = 0;
-bool g_handlersInstalled = false;
-struct sigaction g_previousActions[2];
-
-void onInterruptSignal(int) {
-    const int savedErrno = errno;
-    g_share->requests.fetch_add(1);
-    if (void (*handler)() = g_onInterrupt.load()) handler();
-    if (g_share->boxShowing.load()) {
-        const pid_t box = g_share->boxProcess.load();
-        if (box > 0) kill(box, SIGTERM);
-    }
-    const char byte = 1;
-    const ssize_t written = write(g_wakeWrite, &byte, 1);  // a full pipe is awake already
-    (void)written;
-    errno = savedErrno;
-}
-
-// Runs in every child forked from the program; only the box's process acts.
-// It takes the signals the ordinary way (Ctrl+C reaches the whole process
-// group, the box's process too), ends with the program however the program
-// ends, and ends at once if the request came before it could be told apart.
-void inForkedChild() {
-    if (g_share == nullptr || !g_share->boxShowing.load()) return;
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    for (int signal : INTERRUPT_SIGNALS) sigaction(signal, &standard, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    g_share->boxProcess.store(getpid());
-    if (getppid() != g_programProcess || g_share->requests.load() > 0) raise(SIGTERM);
-}
-
-bool makeShare() {
-    if (g_share != nullptr) return true;
-    void* page = mmap(nullptr, sizeof(InterruptShare), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) return false;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        munmap(page, sizeof(InterruptShare));
-        return false;
-    }
-    g_wakeRead = pipeEnds[0];
-    g_wakeWrite = pipeEnds[1];
-    g_programProcess = getpid();
-    g_share = new (page) InterruptShare();
-    pthread_atfork(nullptr, nullptr, inForkedChild);
-    return true;
-}
-
-int wakeDescriptor() { return g_handlersInstalled ? g_wakeRead : -1; }
-
-void drainWakeDescriptor() {
-    char bytes[64];
-    while (read(g_wakeRead, bytes, sizeof bytes) > 0) {
-    }
-}
-
-// Marks the time a message box is up, for the signal handler.
-class BoxShowing {
-public:
-    BoxShowing() {
-        if (g_share == nullptr) return;
-        g_share->boxProcess.store(0);
-        g_share->boxShowing.store(true);
-    }
-    ~BoxShowing() {
-        if (g_share == nullptr) return;
-        g_share->boxShowing.store(false);
-        g_share->boxProcess.store(0);
-    }
-    BoxShowing(const BoxShowing&) = delete;
-    BoxShowing& operator=(const BoxShowing&) = delete;
-    bool endRequested() const { return g_share != nullptr && g_handlersInstalled && g_share->requests.load() > 0; }
-};
-
-}  // namespace
-
-void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
-    g_onInterrupt.store(onInterrupt);
-    if (onInterrupt == nullptr) {
-        if (!g_handlersInstalled) return;
-        for (int i = 0; i < 2; ++i) sigaction(INTERRUPT_SIGNALS[i], &g_previousActions[i], nullptr);
-        g_handlersInstalled = false;
-        drainWakeDescriptor();
-        return;
-    }
-    if (g_handlersInstalled || !makeShare()) return;
-    g_share->requests.store(0);
-
-    struct sigaction action {};
-    action.sa_handler = onInterruptSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : INTERRUPT_SIGNALS) sigaddset(&action.sa_mask, signal);
-    // The first request of a kind is handed over; should the program no
-    // longer react, the second one ends it as the system would.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int i = 0; i < 2; ++i) {
-        sigaction(INTERRUPT_SIGNALS[i], nullptr, &g_previousActions[i]);
-        // A signal the program was started with ignored (a background job
-        // of a script, nohup) stays ignored, as the starter meant.
-        if (g_previousActions[i].sa_handler == SIG_IGN) continue;
-        sigaction(INTERRUPT_SIGNALS[i], &action, nullptr);
-    }
-    g_handlersInstalled = true;
 }
 
 // --- Connection ---------------------------------------------------------------
@@ -363,11 +225,11 @@ void SdlPlatform::waitMessage() {
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
         if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
 
-        pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
+        pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {posix::wakeDescriptor(), POLLIN, 0}};
         const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
         if (poll(watched, count, -1) < 0 && errno != EINTR) return;
         if (count == 2 && (watched[1].revents & POLLIN) != 0) {
-            drainWakeDescriptor();
+            posix::drainWakeDescriptor();
             return;
         }
     }
@@ -786,7 +648,7 @@ int SdlPlatform::logPixelsY() {
 }
 
 int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
-    BoxShowing showing;
+    posix::BoxShowing showing;
     // The user has already asked the program to end: no one waits for the box.
     if (showing.endRequested()) return 0;
 
@@ -807,65 +669,20 @@ int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* ca
     return 1;  // IDOK: the one button, also when the box was closed otherwise
 }
 
-// --- Time, processors, system --------------------------------------------------------
+// --- Being asked to end, time, processors, system: the POSIX services ---------------
+
+void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) { posix::setInterruptHandler(onInterrupt); }
 
 std::int64_t SdlPlatform::queryPerformanceFrequency() { return 1000000000; }
 
-std::int64_t SdlPlatform::queryPerformanceCounter() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-namespace {
-
-std::uint64_t maskOf(const cpu_set_t& set) {
-    std::uint64_t mask = 0;
-    for (int cpu = 0; cpu < 64; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t(1) << cpu;
-    }
-    return mask;
-}
-
-}  // namespace
+std::int64_t SdlPlatform::queryPerformanceCounter() { return posix::monotonicNanoseconds(); }
 
 bool SdlPlatform::getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-    processMask = maskOf(set);
-    const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    systemMask = configured >= 64 ? ~std::uint64_t(0)
-                                  : (std::uint64_t(1) << (configured > 0 ? configured : 1)) - 1;
-    systemMask |= processMask;
-    return processMask != 0;
+    return posix::getProcessAffinityMask(processMask, systemMask);
 }
 
-std::uint64_t SdlPlatform::setThreadAffinityMask(std::uint64_t mask) {
-    if (mask == 0) return 0;
-    cpu_set_t previous;
-    CPU_ZERO(&previous);
-    if (pthread_getaffinity_np(pthread_self(), sizeof previous, &previous) != 0) return 0;
-    cpu_set_t wanted;
-    CPU_ZERO(&wanted);
-    for (int cpu = 0; cpu < 64; ++cpu) {
-        if (mask & (std::uint64_t(1) << cpu)) CPU_SET(cpu, &wanted);
-    }
-    if (pthread_setaffinity_np(pthread_self(), sizeof wanted, &wanted) != 0) return 0;
-    const std::uint64_t old = maskOf(previous);
-    return old != 0 ? old : 1;
-}
+std::uint64_t SdlPlatform::setThreadAffinityMask(std::uint64_t mask) { return posix::setThreadAffinityMask(mask); }
 
-// The kernel release ("6.1.0-18-amd64" gives 6.1) stands for the version of
-// the operating system.
-bool SdlPlatform::getVersion(OsVersion& version) {
-    utsname names{};
-    if (uname(&names) != 0) return false;
-    unsigned major = 0, minor = 0;
-    if (std::sscanf(names.release, "%u.%u", &major, &minor) < 1) return false;
-    version.major = major;
-    version.minor = minor;
-    return true;
-}
+bool SdlPlatform::getVersion(OsVersion& version) { return posix::getVersion(version); }
 
 }  // namespace platform
