@@ -32,6 +32,9 @@ foreach(src ${UNIT_TESTS})
   tarnwick_windows_test(${src} unit)
   target_link_libraries(${name} PRIVATE tarnwick_gl_headers)
 endforeach()
+# The seam's contract, on the scripted backend.
+target_sources(test_seam_contract PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/contract/seam_contract.cpp)
+target_include_directories(test_seam_contract PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The Win32 backend's own behaviour and the GDI and OLE paths: real windows,
 # so one at a time, each wanting the focus for its own.

@@ -123,9 +123,10 @@ void ScriptedPlatform::activateFromOutside(WindowHandle window, WParam how) {
     w->visible = true;
     raise(*w);
     if (w->minimized) {
+        // Activated while still minimised, then restored: Windows' order.
         std::int32_t width = 0, height = 0;
         clientSize(*w, width, height, true);
-        model_.restored(window, width, height, false);
+        model_.restored(window, width, height, true);
     }
     if (live(window) != nullptr) model_.activate(window, how);
 }
