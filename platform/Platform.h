@@ -8,15 +8,27 @@
 // code, pixel formats, a high-resolution counter), so the application code is
 // the same on every desktop and each backend translates to its own.
 //
-// Each backend lives in one folder:
-//   - platform/x11/: SdlPlatform, SDL2's video subsystem plus GLX, with
-//     FreeType for the font and libjpeg-turbo for pictures;
+// What lives where:
+//   - platform/ itself: the headers every backend shares (this one,
+//     FontRasterizer.h, PictureDecoder.h, InputFile.h) and the platform
+//     services written once (DrawingContext, the stand-in for a GDI memory
+//     device context that the picture decoder and the font draw through);
+//   - platform/model/: the Win32 model written once (classes, window
+//     records, the queue, sending, activation, size reports, the key table,
+//     DefWindowProc) for the backends that stand in for Windows;
+//   - platform/linux/: SdlPlatform, SDL2's video subsystem plus GLX, with
+//     FreeType for the font and libjpeg-turbo for pictures: a translator
+//     from X and SDL events into calls on the model;
+//   - platform/posix/: the POSIX services the Linux backend uses (signals
+//     and the message box's child process, the clock, the processor masks,
+//     the system's version, the file reader);
 //   - platform/win32/: the Win32 window, WGL, GDI and OLE calls themselves;
-//   - platform/scripted/: ScriptedPlatform, which keeps real window state,
-//     queues messages from a script, runs a manual clock, fails the calls a
-//     test names and records every call made.
-// The headers in platform/ itself (this one, FontRasterizer.h,
-// PictureDecoder.h, InputFile.h) are shared by all of them.
+//   - platform/scripted/: ScriptedPlatform, for tests only (built into
+//     tarnwick_test_support, not the program): the same model, scripted,
+//     with a manual clock, calls failed by name and every call recorded.
+// File names say the library (sdl_, glx_, freetype_, libjpeg_, win32_,
+// gdi_, ole_, posix_); headers inside a backend's folder are named like its
+// sources.
 //
 // No desktop header (SDL, X11, GLX, windows.h) is included by this file or
 // by anything outside platform/.

@@ -55,6 +55,14 @@ foreach(src ${WIN32_TESTS})
   set_tests_properties(win32_${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
 
+# The seam's contract on the Win32 backend: real windows, like the tests above.
+tarnwick_windows_test(${CMAKE_CURRENT_SOURCE_DIR}/contract/seam_contract_win32.cpp win32
+                      ${CMAKE_CURRENT_SOURCE_DIR}/contract/seam_contract.cpp)
+target_include_directories(seam_contract_win32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(seam_contract_win32 PRIVATE win32_test_helpers tarnwick_gl_headers)
+set_tests_properties(win32_seam_contract_win32 PROPERTIES RUN_SERIAL TRUE)
+list(APPEND WIN32_TEST_NAMES win32_seam_contract_win32)
+
 # End-to-end: tarnwick.exe under Wine in a real window on a virtual X server
 # with openbox, driven by xdotool.
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e-windows/test_*.sh)

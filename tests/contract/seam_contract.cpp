@@ -153,7 +153,9 @@ void createShowActivate(Desktop& d) {
     ASSERT_GE(created, 0) << logText();
     EXPECT_EQ(g_log[std::size_t(created)].call, creation) << "WM_CREATE came outside createWindow";
     const int nccreate = find(0, [](const Message& m) { return m.message == 0x0081; });  // WM_NCCREATE
-    if (nccreate >= 0) EXPECT_LT(nccreate, created);
+    if (nccreate >= 0) {
+        EXPECT_LT(nccreate, created);
+    }
     EXPECT_EQ(row.p.getWindowLong(window, GWL_STYLE) & WS_VISIBLE, 0u) << "created visible";
     EXPECT_TRUE(d.pumpUntil([] { return true; }));
     EXPECT_EQ(find(0, isActivation), -1) << "activated while hidden:" << logText();
@@ -180,22 +182,21 @@ void createShowActivate(Desktop& d) {
 }
 
 // Minimised from outside (the minimise button) and restored (the taskbar):
-// SIZE_MINIMIZED with lParam 0 and a deactivation; then SIZE_RESTORED with
-// the client size and an activation; the style's WS_MINIMIZE follows.
+// SIZE_MINIMIZED with lParam 0; then SIZE_RESTORED with the client size and
+// the window active; the style's WS_MINIMIZE follows.
 void minimiseAndRestore(Desktop& d) {
     if (const char* reason = d.cannotMinimise()) GTEST_SKIP() << reason;
     Row row(d);
     const WindowHandle window = row.shown("contract minimise restore");
     ASSERT_NE(window, 0u);
+    auto minimizedAt = [](std::size_t from) {
+        return find(from, [](const Message& m) { return m.message == WM_SIZE && m.wParam == SIZE_MINIMIZED; });
+    };
 
     std::size_t from = g_log.size();
     d.minimiseFromOutside(window);
-    ASSERT_TRUE(d.pumpUntil([&] {
-        return find(from, [](const Message& m) { return m.message == WM_SIZE && m.wParam == SIZE_MINIMIZED; }) >= 0 &&
-               !row.activeNow(window);
-    })) << "no minimise reported:" << logText(from);
-    const int minimized = find(from, [](const Message& m) { return m.message == WM_SIZE && m.wParam == SIZE_MINIMIZED; });
-    EXPECT_EQ(g_log[std::size_t(minimized)].message.lParam, 0) << "a minimised client area is empty";
+    ASSERT_TRUE(d.pumpUntil([&] { return minimizedAt(from) >= 0; })) << "no minimise reported:" << logText(from);
+    EXPECT_EQ(g_log[std::size_t(minimizedAt(from))].message.lParam, 0) << "a minimised client area is empty";
     EXPECT_NE(row.p.getWindowLong(window, GWL_STYLE) & WS_MINIMIZE, 0u);
     Rect client{1, 1, 1, 1};
     EXPECT_TRUE(row.p.getClientRect(window, client));
@@ -210,6 +211,21 @@ void minimiseAndRestore(Desktop& d) {
     const int restored = find(from, [](const Message& m) { return m.message == WM_SIZE && m.wParam == SIZE_RESTORED; });
     EXPECT_EQ(g_log[std::size_t(restored)].message.lParam, sizeWord(CLIENT_WIDTH, CLIENT_HEIGHT));
     EXPECT_EQ(row.p.getWindowLong(window, GWL_STYLE) & WS_MINIMIZE, 0u);
+}
+
+// A window minimised from outside is deactivated, with the high word set:
+// another window becomes the active one.
+void minimiseDeactivates(Desktop& d) {
+    if (const char* reason = d.cannotMinimise()) GTEST_SKIP() << reason;
+    if (const char* reason = d.keepsMinimisedWindowActive()) GTEST_SKIP() << reason;
+    Row row(d);
+    const WindowHandle window = row.shown("contract minimise deactivates");
+    ASSERT_NE(window, 0u);
+    const std::size_t from = g_log.size();
+    d.minimiseFromOutside(window);
+    ASSERT_TRUE(d.pumpUntil([&] { return !row.activeNow(window); })) << "still active:" << logText(from);
+    const Message& away = g_log[std::size_t(find(from, isDeactivation))].message;
+    EXPECT_NE(away.wParam >> 16, 0u) << "deactivated as if still shown";
 }
 
 // The focus goes to another program's window and comes back: a deactivation
@@ -295,10 +311,26 @@ const std::vector<Key> MODIFIER_KEYS = {
 // Down, an auto-repeat (with `repeat`) and up for each key, with Windows'
 // wParam and lParam, and the key table (the sided entry and the generic
 // one) as each is dispatched.
-void keys(Desktop& d, const std::vector<Key>& keys, bool repeat) {
+int otherSide(int vk) {
+    switch (vk) {
+    case VK_LSHIFT: return VK_RSHIFT;
+    case VK_RSHIFT: return VK_LSHIFT;
+    case VK_LCONTROL: return VK_RCONTROL;
+    case VK_RCONTROL: return VK_LCONTROL;
+    case VK_LMENU: return VK_RMENU;
+    case VK_RMENU: return VK_LMENU;
+    default: return 0;
+    }
+}
+
+// `sides`: the key table's sided entries are checked too (VK_LSHIFT...).
+void keys(Desktop& d, const std::vector<Key>& keys, bool repeat, bool sides) {
     if (repeat)
         for (const Key& k : keys)
             if (const char* reason = d.cannotRepeat(k.vk)) GTEST_SKIP() << "auto-repeat of " << k.name << ": " << reason;
+    if (sides)
+        for (const Key& k : keys)
+            if (const char* reason = d.cannotTellSide(k.vk)) GTEST_SKIP() << "the side of " << k.name << ": " << reason;
     Row row(d);
     const WindowHandle window = row.shown("contract keys");
     ASSERT_NE(window, 0u);
@@ -317,8 +349,12 @@ void keys(Desktop& d, const std::vector<Key>& keys, bool repeat) {
         auto expectTable = [&](bool held) {
             std::uint8_t table[256] = {};
             ASSERT_TRUE(row.p.getKeyboardState(table));
-            EXPECT_EQ((table[k.vk] & 0x80) != 0, held) << "the sided entry";
             EXPECT_EQ((table[k.wParam] & 0x80) != 0, held) << "the generic entry";
+            if (!sides) return;
+            EXPECT_EQ((table[k.vk] & 0x80) != 0, held) << "the sided entry";
+            if (const int other = otherSide(k.vk)) {
+                EXPECT_EQ(table[other] & 0x80, 0) << "the other side's entry";
+            }
         };
 
         std::size_t from = g_log.size();
@@ -354,9 +390,10 @@ void keys(Desktop& d, const std::vector<Key>& keys, bool repeat) {
     }
 }
 
-void boundKeys(Desktop& d) { keys(d, BOUND_KEYS, true); }
-void modifierKeys(Desktop& d) { keys(d, MODIFIER_KEYS, false); }
-void modifierRepeat(Desktop& d) { keys(d, MODIFIER_KEYS, true); }
+void boundKeys(Desktop& d) { keys(d, BOUND_KEYS, true, true); }
+void modifierKeys(Desktop& d) { keys(d, MODIFIER_KEYS, false, false); }
+void modifierRepeat(Desktop& d) { keys(d, MODIFIER_KEYS, true, false); }
+void modifierSides(Desktop& d) { keys(d, MODIFIER_KEYS, false, true); }
 
 // Size reports: a move that resizes reports SIZE_RESTORED with the new
 // client size inside the call; the program's own minimise reports
@@ -433,12 +470,14 @@ struct ContractRow {
 const ContractRow ROWS[] = {
     {"CreateHiddenThenShowThenActivate", createShowActivate},
     {"MinimiseAndRestore", minimiseAndRestore},
+    {"MinimiseDeactivates", minimiseDeactivates},
     {"FocusAwayAndBack", focusAwayAndBack},
     {"AltF4Closes", altF4Closes},
     {"CloseBoxCloses", closeBoxCloses},
     {"BoundKeysDownRepeatUp", boundKeys},
     {"ShiftsCtrlsAltsDownUp", modifierKeys},
     {"ShiftsCtrlsAltsAutoRepeat", modifierRepeat},
+    {"KeyTableTellsTheSides", modifierSides},
     {"SizeReports", sizeReports},
     {"DestructionOrder", destructionOrder},
 };

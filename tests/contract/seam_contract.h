@@ -43,9 +43,15 @@ public:
     // keyboard's own repeat is). Null when it can; else why not.
     virtual const char* cannotRepeat(int vk) { (void)vk; return nullptr; }
     virtual void repeatKey(int vk) = 0;
+    // Null where the key table keeps the key's side (VK_RSHIFT apart from
+    // VK_LSHIFT...); else why not.
+    virtual const char* cannotTellSide(int vk) { (void)vk; return nullptr; }
 
     // What a user or the window manager does from outside the program.
     virtual const char* cannotMinimise() { return nullptr; }
+    // Null where a minimised window is deactivated (another window becomes
+    // the active one, as on Windows); else why not.
+    virtual const char* keepsMinimisedWindowActive() { return nullptr; }
     virtual void minimiseFromOutside(platform::WindowHandle window) = 0;  // the minimise button
     virtual void restoreFromOutside(platform::WindowHandle window) = 0;   // the taskbar, Alt+Tab
     virtual void focusElsewhere(platform::WindowHandle window) = 0;       // another program's window
