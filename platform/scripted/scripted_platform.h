@@ -1,13 +1,13 @@
 #pragma once
-// A platform backend for tests: no window system, but real state.
+// A platform backend for tests: no window system, but real state. Built
+// into tarnwick_test_support, never into the program.
 //
-// It keeps registered classes and windows (styles, outer rectangle, a client
-// rectangle derived from a frame inset per style, visibility, minimised,
-// topmost and z-order, the window procedure), a FIFO message queue that the
-// test fills from a script, a key table updated as key messages are
-// dispatched, a manual performance counter, processor masks, scripted
-// extension strings and entry points, and pixel formats and contexts with a
-// "current" binding. Calls can be made to fail by name, and every call is
+// Over the shared Win32 model (classes, window records, the queue, the
+// activation, the key table) it keeps each window's outer rectangle, a
+// client rectangle derived from a frame inset per style, and the z-order; a
+// manual performance counter, processor masks, scripted extension strings
+// and entry points, and pixel formats and contexts with a "current" binding.
+// The test fills the queue from a script. Calls can be made to fail by name, and every call is
 // recorded so a test can say "five attempts, then the plain format".
 //
 // Recorded calls and failure keys share one textual form:
