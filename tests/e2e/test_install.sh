@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix lays out the program, its textures,
 # desktop entry, AppStream metadata, icons, manual page and documents; the
-# desktop entry and the metadata pass their validators. The installed program
+# desktop entry and the metadata pass their validators, and the metadata and
+# the README name the project's version. The installed program
 # started from a folder holding only a ball picture of the user's own shows
 # that picture on the ball and the installed floor textures, and Escape ends
 # it with status 0.
@@ -39,6 +40,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$TARNWICK_BUILD_DIR/CMak
 [ -n "$version" ] || fail "no project version in the build's cache"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metadata's release is not version $version"
+# The README is written by hand: every version it names is this one.
+readme="$prefix/share/doc/tarnwick/README.md"
+grep -q "^Tarnwick $version " "$readme" || fail "the README's Install section does not name version $version"
+others=$(grep -oE '[Tt]arnwick[ _-][0-9]+\.[0-9]+\.[0-9]+' "$readme" | grep -vE "[ _-]$version\$" | sort -u || true)
+[ -z "$others" ] || fail "the README names other versions than $version: $others"
 
 # A folder of the user's with only their own ball picture in it.
 work="$E2E_TMP/work"
