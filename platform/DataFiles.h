@@ -18,11 +18,13 @@ namespace platform {
 // empty string when the executable's location cannot be read.
 std::string installedDataFolder();
 
-// The name to open for the data file `fileName`: the name itself when a file
-// of that name is in the working directory (even one that turns out to be
-// damaged: the user's file is never passed over), else the file in
-// `dataFolder` when it is there, else the name itself, so that the failure
-// names the file as the user knows it.
+// The name to open for the data file `fileName`: the name itself when a
+// regular file of that name is in the working directory (even an empty or
+// damaged one: the user's own file is never passed over, and is refused with
+// the error box), else the file in `dataFolder` when it is there, else the
+// name itself, so that the failure names the file as the user knows it. A
+// folder or a device of that name in the working directory is no picture,
+// and the installed file is taken.
 std::string locateDataFile(const char* fileName, const std::string& dataFolder);
 
 }  // namespace platform

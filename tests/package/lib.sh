@@ -5,8 +5,10 @@
 #
 #   dist_file PATTERN           the one package in the dist folder matching
 #                               PATTERN (a glob), or a failure
-#   check_release_binary FILE   no debug information and no path of the
-#                               source or build folders in FILE
+#   check_release_binary FILE OBJDUMP
+#                               no debug information (its sections, as
+#                               OBJDUMP lists them) and no path of the source
+#                               or build folders in FILE
 : "${TARNWICK_DIST_DIR:?TARNWICK_DIST_DIR must name the folder tools/package.sh fills}"
 : "${TARNWICK_SOURCE_DIR:?TARNWICK_SOURCE_DIR must name the source folder}"
 # The program each test runs is the one it unpacks or installs.
