@@ -14,7 +14,6 @@ set(TARNWICK_MAINTAINER "The Tarnwick developers <tarnwick@tarnwick.invalid>")
 # The date of the release itself, not of the build.
 execute_process(COMMAND env LC_ALL=C date -u -R -d "${TARNWICK_RELEASE_DATE} 12:00:00"
   OUTPUT_VARIABLE TARNWICK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(TARNWICK_DATA_DIR_EXAMPLE /usr/share/tarnwick/)
 
 set(generated ${CMAKE_BINARY_DIR}/generated)
 configure_file(packaging/${TARNWICK_APP_ID}.metainfo.xml.in ${generated}/${TARNWICK_APP_ID}.metainfo.xml @ONLY)
