@@ -40,6 +40,10 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: installing the package with apt-get needs root"
   exit 0
 fi
+# One such row at a time on a machine: another test run's install and purge
+# of the same package would pull the files from under this one.
+exec 9>/run/lock/tarnwick-package-test.lock
+flock -w 500 9 || fail "another test run holds the package-install lock"
 if dpkg-query -W -f='${Status}' tarnwick 2>/dev/null | grep -q 'installed'; then
   echo "skipped: a tarnwick package is installed on this machine already, and is left alone"
   exit 0
