@@ -42,6 +42,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # One such row at a time on a machine: another test run's install and purge
 # of the same package would pull the files from under this one.
+mkdir -p /run/lock
 exec 9>/run/lock/tarnwick-package-test.lock
 flock -w 500 9 || fail "another test run holds the package-install lock"
 if dpkg-query -W -f='${Status}' tarnwick 2>/dev/null | grep -q 'installed'; then
