@@ -292,7 +292,7 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     // still exist, so the procedure can release what it holds on them), and
     // the window's posted messages dropped.
     if (!model_.destroy(handle)) return false;
-    window = static_cast<WindowRecord*>(const_cast<model::Win32Model::Window*>(model_.record(handle)));
+    window = static_cast<WindowRecord*>(model_.record(handle));
     if (window == nullptr) return true;
     if (currentDC_ == handle && window->sdl != nullptr) {
         // As on Windows, the context stays current: the program releases

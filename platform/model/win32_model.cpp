@@ -222,6 +222,11 @@ const Win32Model::Window* Win32Model::record(WindowHandle handle) const {
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
+Win32Model::Window* Win32Model::record(WindowHandle handle) {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
 std::uint32_t Win32Model::windowLong(const Window& window, int index) const {
     if (index == GWL_STYLE)
         return window.style | (window.visible ? WS_VISIBLE : 0u) | (window.minimized ? WS_MINIMIZE : 0u);

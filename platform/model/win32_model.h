@@ -140,6 +140,7 @@ public:
     // Live: added, not destroyed (also while WM_DESTROY is on its way).
     Window* live(WindowHandle handle);
     const Window* record(WindowHandle handle) const;  // destroyed ones too
+    Window* record(WindowHandle handle);
     const std::map<WindowHandle, std::unique_ptr<Window>>& windows() const { return windows_; }
 
     // getWindowLong / setWindowLong over the record's styles and states.
