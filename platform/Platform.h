@@ -268,7 +268,9 @@ public:
     virtual LResult dispatchMessage(const Message& message) = 0;
     virtual bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) = 0;
     virtual void postQuitMessage(int exitCode) = 0;
-    // Default handling: WM_CLOSE destroys the window; Alt+F4 closes it.
+    // Default handling, as Windows' own: Alt+F4 (WM_SYSKEYDOWN VK_F4) posts
+    // WM_SYSCOMMAND SC_CLOSE, which sends WM_CLOSE; WM_CLOSE destroys the
+    // window. The close box and the window manager's close come as SC_CLOSE.
     virtual LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) = 0;
 
     // --- Screen and input -------------------------------------------------
