@@ -23,7 +23,7 @@ endfunction()
 # Unit tests that hold on any desktop (scripted platform). Those left out
 # test the POSIX file and picture paths of the Linux build.
 file(GLOB UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
-set(LINUX_ONLY_UNIT_TESTS test_image_loading)
+set(LINUX_ONLY_UNIT_TESTS test_image_loading test_jpeg_scan_check)
 foreach(src ${UNIT_TESTS})
   get_filename_component(name ${src} NAME_WE)
   if(name IN_LIST LINUX_ONLY_UNIT_TESTS)
