@@ -285,4 +285,5 @@ JpegScanCheck checkJpegScans(const std::uint8_t* data, std::size_t size, bool& e
         if (!frame.components[i].scanned) return JpegScanCheck::incomplete;
     return JpegScanCheck::complete;
 }
+
 }  // namespace platform

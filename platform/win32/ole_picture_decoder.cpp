@@ -12,7 +12,6 @@
 #include <ole2.h>
 #include <olectl.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -177,7 +176,6 @@ int reductionShift(std::int32_t width, std::int32_t height, std::int32_t maxSide
         if (reducedSide(width, shift) <= maxSide && reducedSide(height, shift) <= maxSide) return shift;
     return MAX_REDUCTION_SHIFT;
 }
-
 
 bool startsLikeJpeg(const std::uint8_t* bytes, std::size_t size) {
     return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
