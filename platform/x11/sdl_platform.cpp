@@ -190,7 +190,35 @@ int onDisplayLost(Display*) {
     _exit(1);
 }
 
+// Requests that name one of the program's windows after it has gone, which
+// the window manager or anyone else may destroy at any time (Mesa's buffer
+// swap, SDL's own clean-up), fail as a call on a destroyed window does on
+// Windows: quietly. The program learns of the loss from the window's
+// DestroyNotify. Any other refusal is a fault the program cannot go on
+// from; it is told in the program's words, not Xlib's dump.
+int onXError(Display* display, XErrorEvent* event) {
+    SdlPlatform* self = SdlPlatform::instance();
+    if (self != nullptr && self->ownsDrawable(event->resourceid)) return 0;
+    char text[128] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "Tarnwick: the X server refused a request of the program (%s; request %d.%d)\n", text,
+                 event->request_code, event->minor_code);
+    std::fflush(stderr);
+    _exit(1);
+}
+
 }  // namespace
+
+bool SdlPlatform::ownsDrawable(unsigned long id) const {
+    if (id == 0) return false;
+    for (const auto& entry : windows_) {
+        if (entry.second->xwindow == id) return true;
+    }
+    for (unsigned long gone : goneWindows_) {
+        if (gone == id) return true;
+    }
+    return false;
+}
 
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;
@@ -240,6 +268,13 @@ bool SdlPlatform::initialize(const char** reason) {
         return false;
     }
 
+    // SDL makes each window on the screen of the SDL display its position
+    // falls on, found by coordinates that every screen of a server shares,
+    // so on a server of several screens a window would go to the first one
+    // with a visual of the one the display names. Without RandR SDL knows
+    // one display, the default screen: the one the display names.
+    if (ScreenCount(probe.display) > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         failureReason_ = std::string("cannot start the video subsystem on display ") + name + ": " + SDL_GetError();
         if (reason) *reason = failureReason_.c_str();
@@ -263,8 +298,11 @@ bool SdlPlatform::initialize(const char** reason) {
     display_ = info.info.x11.display;
     screen_ = DefaultScreen(display_);
     SDL_DestroyWindow(scout);
+    int width = 0, height = 0;
+    screenSize(width, height);
     std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
     XSetIOErrorHandler(onDisplayLost);
+    XSetErrorHandler(onXError);
 
     // No text composition: the program reads keys, not text.
     SDL_StopTextInput();
@@ -288,6 +326,9 @@ void SdlPlatform::shutdown() {
     formats_.clear();
     formatsLoaded_ = false;
     queue_.clear();
+    // The answers to the requests made so far come while the program's error
+    // handler is in force: SDL puts back the one it found before closing.
+    XSync(display_, False);
     display_ = nullptr;
     SDL_Quit();
     initialized_ = false;
@@ -465,6 +506,18 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
             case KeymapNotify:
                 syncWithServerSoon(false);
                 break;
+            case DestroyNotify:
+                // Destroyed from outside (xdotool windowclose, xkill): to the
+                // program, its window was destroyed.
+                for (const auto& entry : windows_) {
+                    WindowRecord& window = *entry.second;
+                    if (window.xwindow != x.xdestroywindow.window || window.destroying) continue;
+                    window.xwindowGone = true;
+                    noteGoneWindow(window.xwindow);
+                    destroyWindow(window.handle);
+                    break;
+                }
+                break;
             case PropertyNotify:
                 if (x.xproperty.atom == atom("WM_STATE") || x.xproperty.atom == atom("_NET_WM_STATE"))
                     syncWithServerSoon(false);
@@ -497,7 +550,9 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
         if (!window.minimized) {
             const int width = window.client.right - window.client.left;
             const int height = window.client.bottom - window.client.top;
-            window.client = Rect{event.data1, event.data2, event.data1 + width, event.data2 + height};
+            const int left = event.data1 - originX_;
+            const int top = event.data2 - originY_;
+            window.client = Rect{left, top, left + width, top + height};
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -807,48 +862,59 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 
 // --- Screen ------------------------------------------------------------------------------
 
-// The primary screen as the X server has it now: the primary output's CRTC
-// (the first lit one where none is marked primary), else the whole X screen.
-// Read afresh each time, so that a resolution changed while the program runs
-// is the one full screen covers.
+// The primary screen as the X server has it now: RandR's primary monitor
+// (monitors defined with --setmonitor included, which outputs do not show),
+// else the monitor that holds the origin, else the first, else the whole X
+// screen. Read afresh each time, so that a resolution changed while the
+// program runs is the one full screen covers. Its top-left corner becomes
+// the origin of the coordinates the program sees, as Windows puts the
+// primary monitor at (0, 0).
 void SdlPlatform::screenSize(int& width, int& height) {
     width = height = 0;
     if (display_ == nullptr) return;
     const ::Window root = RootWindow(display_, screen_);
-    int eventBase = 0, errorBase = 0;
-    if (XRRQueryExtension(display_, &eventBase, &errorBase)) {
-        XErrorTrap trap(display_);
-        if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root)) {
-            const RROutput primary = XRRGetOutputPrimary(display_, root);
-            for (int pass = 0; pass < 2 && width == 0; ++pass) {
-                for (int i = 0; i < resources->noutput && width == 0; ++i) {
-                    if (pass == 0 && resources->outputs[i] != primary) continue;
-                    XRROutputInfo* output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
-                    if (output == nullptr) continue;
-                    if (output->crtc != 0) {
-                        if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc)) {
-                            if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0) {
-                                width = static_cast<int>(crtc->width);
-                                height = static_cast<int>(crtc->height);
-                            }
-                            XRRFreeCrtcInfo(crtc);
-                        }
-                    }
-                    XRRFreeOutputInfo(output);
-                }
-            }
-            XRRFreeScreenResources(resources);
-        }
-        if (trap.failed()) width = height = 0;
-    }
-    if (width > 0 && height > 0) return;
-    ::Window rootOfRoot = 0;
     int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (XGetGeometry(display_, root, &rootOfRoot, &x, &y, &w, &h, &border, &depth)) {
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(display_, &eventBase, &errorBase) && XRRQueryVersion(display_, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        XErrorTrap trap(display_);
+        int count = 0;
+        if (XRRMonitorInfo* monitors = XRRGetMonitors(display_, root, True, &count)) {
+            const XRRMonitorInfo* chosen = nullptr;
+            for (int i = 0; i < count && chosen == nullptr; ++i) {
+                if (monitors[i].primary && monitors[i].width > 0 && monitors[i].height > 0) chosen = &monitors[i];
+            }
+            for (int i = 0; i < count && chosen == nullptr; ++i) {
+                const XRRMonitorInfo& m = monitors[i];
+                if (m.width > 0 && m.height > 0 && m.x <= 0 && m.y <= 0 && m.x + m.width > 0 && m.y + m.height > 0)
+                    chosen = &m;
+            }
+            for (int i = 0; i < count && chosen == nullptr; ++i) {
+                if (monitors[i].width > 0 && monitors[i].height > 0) chosen = &monitors[i];
+            }
+            if (chosen != nullptr) {
+                x = chosen->x;
+                y = chosen->y;
+                width = chosen->width;
+                height = chosen->height;
+            }
+            XRRFreeMonitors(monitors);
+        }
+        if (trap.failed()) x = y = width = height = 0;
     }
+    if (width <= 0 || height <= 0) {
+        x = y = 0;
+        width = height = 0;
+        ::Window rootOfRoot = 0;
+        int rootX = 0, rootY = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (XGetGeometry(display_, root, &rootOfRoot, &rootX, &rootY, &w, &h, &border, &depth)) {
+            width = static_cast<int>(w);
+            height = static_cast<int>(h);
+        }
+    }
+    originX_ = x;
+    originY_ = y;
 }
 
 int SdlPlatform::screenWidth() {

@@ -112,6 +112,10 @@ public:
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 
+    static SdlPlatform* instance() { return s_instance; }
+    // The X id is, or was, one of the program's windows.
+    bool ownsDrawable(unsigned long id) const;
+
     std::int64_t queryPerformanceFrequency() override;
     std::int64_t queryPerformanceCounter() override;
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
@@ -147,6 +151,7 @@ private:
         std::int32_t reportedWidth = -1;  // client size last sent in WM_SIZE
         std::int32_t reportedHeight = -1;
         bool destroying = false;
+        bool xwindowGone = false;  // destroyed by someone else
     };
 
     struct ContextRecord {
@@ -248,6 +253,14 @@ private:
     SDL_Window* retiredDrawable_ = nullptr;
 
     int logPixelsY_ = -1;  // read once
+    // The X windows of the program's that others destroyed, the latest few.
+    unsigned long goneWindows_[8] = {};
+    unsigned goneCount_ = 0;
+    void noteGoneWindow(unsigned long id) { goneWindows_[goneCount_++ % 8] = id; }
+    // The primary monitor's top-left corner on the X screen: the program's
+    // coordinates are relative to it (see screenSize).
+    int originX_ = 0;
+    int originY_ = 0;
 };
 
 }  // namespace platform
