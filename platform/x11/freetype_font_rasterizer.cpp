@@ -78,6 +78,24 @@ bool readCandidate(FcPattern* pattern, Candidate& candidate)
     return true;
 }
 
+// Outlines only: an embedded bitmap strike would bypass the antialiasing.
+constexpr std::int32_t LOAD_FLAGS = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+
+// A face whose tables open may still be damaged where the outlines are (a
+// truncated file that fontconfig lists all the same): every printable ASCII
+// character it maps must load and render, or another face is taken.
+bool rendersText(FT_Face face)
+{
+    for (FT_ULong ch = 32; ch <= 126; ++ch) {
+        const FT_UInt glyphIndex = FT_Get_Char_Index(face, ch);
+        if (glyphIndex == 0) continue;
+        if (FT_Load_Glyph(face, glyphIndex, LOAD_FLAGS) != 0) return false;
+        if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct FontRasterizer::Face {
@@ -200,7 +218,7 @@ bool FontRasterizer::Face::open(FontRasterizer& owner, const char* file, int ind
     else
         em = defaultPixels;
     if (em <= 0) em = 16;
-    if (FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(em)) != 0) {
+    if (FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(em)) != 0 || !rendersText(opened)) {
         FT_Done_Face(opened);
         return false;
     }
@@ -208,8 +226,7 @@ bool FontRasterizer::Face::open(FontRasterizer& owner, const char* file, int ind
     if (face) FT_Done_Face(face);
     face = opened;
     embolden = emboldenFace;
-    // Outlines only: an embedded bitmap strike would bypass the antialiasing.
-    loadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+    loadFlags = LOAD_FLAGS;
     owner.emPixels_ = em;
 
     owner.metrics_.tmAscent = mulDiv(winAscent, em, unitsPerEm);

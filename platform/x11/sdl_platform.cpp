@@ -207,6 +207,46 @@ int onXError(Display* display, XErrorEvent* event) {
     _exit(1);
 }
 
+// Opens the display. A server that answers but refuses the connection
+// (no or the wrong XAUTHORITY cookie, a host not allowed) says why, and
+// Xlib writes that reason straight to descriptor 2: it is caught there, so
+// that the program's own line can give it. Anything else written there
+// meanwhile is passed on.
+Display* openDisplayTellingRefusal(std::string& refusal) {
+    refusal.clear();
+    int ends[2];
+    const int saved = dup(2);
+    if (saved < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (saved >= 0) close(saved);
+        return XOpenDisplay(nullptr);
+    }
+    dup2(ends[1], 2);
+    close(ends[1]);
+    Display* display = XOpenDisplay(nullptr);
+    dup2(saved, 2);
+    close(saved);
+    std::string written;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) written.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    if (display != nullptr) {
+        if (!written.empty()) {
+            const ssize_t passed = write(2, written.data(), written.size());
+            (void)passed;
+        }
+        return display;
+    }
+    // One line, without the trailing line end and carriage returns.
+    for (char& c : written) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    const std::size_t first = written.find_first_not_of(' ');
+    const std::size_t last = written.find_last_not_of(' ');
+    if (first != std::string::npos) refusal = written.substr(first, last - first + 1);
+    return nullptr;
+}
+
 }  // namespace
 
 bool SdlPlatform::ownsDrawable(unsigned long id) const {
@@ -257,13 +297,21 @@ bool SdlPlatform::initialize(const char** reason) {
     // connections made meanwhile, and without a window manager the probe
     // may be its only client.
     struct ProbeConnection {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = nullptr;
         ~ProbeConnection() {
             if (display != nullptr) XCloseDisplay(display);
         }
     } probe;
+    std::string refusal;
+    probe.display = openDisplayTellingRefusal(refusal);
     if (probe.display == nullptr) {
-        failureReason_ = std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
+        if (!refusal.empty()) {
+            failureReason_ = std::string("cannot open display ") + name + ": the X server refused the connection (" +
+                             refusal + ")";
+        } else {
+            failureReason_ =
+                std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
+        }
         if (reason) *reason = failureReason_.c_str();
         return false;
     }
@@ -303,6 +351,16 @@ bool SdlPlatform::initialize(const char** reason) {
     std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
     XSetIOErrorHandler(onDisplayLost);
     XSetErrorHandler(onXError);
+
+    // Resolution changes come as RandR's screen change, told to the windows
+    // as WM_DISPLAYCHANGE. The output and CRTC changes SDL may listen for
+    // stay selected.
+    if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase_)) {
+        XRRSelectInput(display_, RootWindow(display_, screen_),
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    } else {
+        randrEventBase_ = -1;
+    }
 
     // No text composition: the program reads keys, not text.
     SDL_StopTextInput();
@@ -487,6 +545,12 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT:
         if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
             const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (randrEventBase_ >= 0 && x.type == randrEventBase_ + RRScreenChangeNotify) {
+                XEvent copy = x;
+                XRRUpdateConfiguration(&copy);
+                postDisplayChange();
+                break;
+            }
             switch (x.type) {
             case KeyRelease:
                 for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {
@@ -915,6 +979,19 @@ void SdlPlatform::screenSize(int& width, int& height) {
     }
     originX_ = x;
     originY_ = y;
+}
+
+// As Windows tells every top-level window of a new resolution: the primary
+// screen's size and the colour depth.
+void SdlPlatform::postDisplayChange() {
+    int width = 0, height = 0;
+    screenSize(width, height);
+    const WParam depth = static_cast<WParam>(DefaultDepth(display_, screen_));
+    const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
+                                            (static_cast<std::uint32_t>(width) & 0xFFFF));
+    for (const auto& entry : windows_) {
+        if (!entry.second->destroying) postMessage(entry.first, WM_DISPLAYCHANGE, depth, size);
+    }
 }
 
 int SdlPlatform::screenWidth() {

@@ -196,6 +196,7 @@ private:
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
     void screenSize(int& width, int& height);
+    void postDisplayChange();
     void giveFocus(WindowRecord& window);
     Atom atom(const char* name);
 
@@ -259,6 +260,8 @@ private:
     void noteGoneWindow(unsigned long id) { goneWindows_[goneCount_++ % 8] = id; }
     // The primary monitor's top-left corner on the X screen: the program's
     // coordinates are relative to it (see screenSize).
+    int randrEventBase_ = -1;
+    int randrErrorBase_ = 0;
     int originX_ = 0;
     int originY_ = 0;
 };
