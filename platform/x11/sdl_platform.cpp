@@ -57,6 +57,7 @@ struct InterruptShare {
     std::atomic<unsigned> requests{0};  // since the handler was first set
     std::atomic<bool> boxShowing{false};
     std::atomic<pid_t> boxProcess{0};  // 0 until the box's process has started
+    std::atomic<bool> boxMapped{false};  // the box is on the screen
 };
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
                   std::atomic<pid_t>::is_always_lock_free,
@@ -70,8 +71,44 @@ pid_t g_programProcess = 0;
 bool g_handlersInstalled = false;
 struct sigaction g_previousActions[2];
 
-void onInterruptSignal(int) {
+// How long a request to end may go unanswered before it is carried out as
+// the system would: a program stuck inside a driver call (a software
+// renderer waiting for threads that could never start) never reaches the
+// loop that acts on it.
+constexpr unsigned END_GRACE_SECONDS = 3;
+std::atomic<int> g_pendingSignal{0};
+
+// How long the box's process may take to put its box on the screen. It has
+// been seen to wait for events of a box it never mapped (memory exhausted
+// on its way); it is then ended, and the box counts as failed.
+constexpr unsigned BOX_MAP_SECONDS = 10;
+
+void onEndOverdue(int) {
+    const int signal = g_pendingSignal.load();
+    if (signal == 0) {
+        if (g_share != nullptr && g_share->boxShowing.load() && !g_share->boxMapped.load()) {
+            const pid_t box = g_share->boxProcess.load();
+            if (box > 0) kill(box, SIGKILL);
+            // SDL may try once more, in a process of its own.
+            alarm(BOX_MAP_SECONDS);
+        }
+        return;
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+}
+
+void onInterruptSignal(int signal) {
     const int savedErrno = errno;
+    int none = 0;
+    if (g_pendingSignal.compare_exchange_strong(none, signal)) alarm(END_GRACE_SECONDS);
     g_share->requests.fetch_add(1);
     if (void (*handler)() = g_onInterrupt.load()) handler();
     if (g_share->boxShowing.load()) {
@@ -124,16 +161,29 @@ void drainWakeDescriptor() {
     }
 }
 
-// Marks the time a message box is up, for the signal handler.
+void installOverdueHandler() {
+    struct sigaction overdue {};
+    overdue.sa_handler = onEndOverdue;
+    sigemptyset(&overdue.sa_mask);
+    overdue.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &overdue, nullptr);
+}
+
+// Marks the time a message box is up, for the signal handlers, and gives the
+// box's process BOX_MAP_SECONDS to show it.
 class BoxShowing {
 public:
     BoxShowing() {
-        if (g_share == nullptr) return;
+        if (!makeShare()) return;
         g_share->boxProcess.store(0);
+        g_share->boxMapped.store(false);
         g_share->boxShowing.store(true);
+        installOverdueHandler();
+        if (g_pendingSignal.load() == 0) alarm(BOX_MAP_SECONDS);
     }
     ~BoxShowing() {
         if (g_share == nullptr) return;
+        if (g_pendingSignal.load() == 0) alarm(0);
         g_share->boxShowing.store(false);
         g_share->boxProcess.store(0);
     }
@@ -148,6 +198,9 @@ void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
     g_onInterrupt.store(onInterrupt);
     if (onInterrupt == nullptr) {
         if (!g_handlersInstalled) return;
+        // The program has reached its shut-down: a request to end is answered.
+        alarm(0);
+        g_pendingSignal.store(0);
         for (int i = 0; i < 2; ++i) sigaction(INTERRUPT_SIGNALS[i], &g_previousActions[i], nullptr);
         g_handlersInstalled = false;
         drainWakeDescriptor();
@@ -163,6 +216,8 @@ void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
     // The first request of a kind is handed over; should the program no
     // longer react, the second one ends it as the system would.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
+    installOverdueHandler();
+    g_pendingSignal.store(0);
     for (int i = 0; i < 2; ++i) {
         sigaction(INTERRUPT_SIGNALS[i], nullptr, &g_previousActions[i]);
         // A signal the program was started with ignored (a background job
@@ -199,6 +254,9 @@ int onDisplayLost(Display*) {
 int onXError(Display* display, XErrorEvent* event) {
     SdlPlatform* self = SdlPlatform::instance();
     if (self != nullptr && self->ownsDrawable(event->resourceid)) return 0;
+    // Another connection's (the watch for the message box), whose reads of
+    // other programs' windows may meet one that has just gone.
+    if (self != nullptr && !self->isMainConnection(display)) return 0;
     char text[128] = "";
     XGetErrorText(display, event->error_code, text, sizeof text);
     std::fprintf(stderr, "Tarnwick: the X server refused a request of the program (%s; request %d.%d)\n", text,
@@ -247,6 +305,44 @@ Display* openDisplayTellingRefusal(std::string& refusal) {
     return nullptr;
 }
 
+// Whether the process may start as many threads as it has processors: the
+// most a software renderer starts for itself. Each is held until the last
+// has started, so that all count against the process limit together.
+bool threadsCanStart() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    const int wanted = std::min(std::max(processors, 1), 32);
+    struct Gate {
+        pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+        pthread_cond_t opened = PTHREAD_COND_INITIALIZER;
+        bool open = false;
+    } gate;
+    auto held = [](void* argument) -> void* {
+        Gate& g = *static_cast<Gate*>(argument);
+        pthread_mutex_lock(&g.mutex);
+        while (!g.open) pthread_cond_wait(&g.opened, &g.mutex);
+        pthread_mutex_unlock(&g.mutex);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    std::vector<pthread_t> threads;
+    for (int i = 0; i < wanted; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, held, &gate) != 0) break;
+        threads.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_mutex_lock(&gate.mutex);
+    gate.open = true;
+    pthread_cond_broadcast(&gate.opened);
+    pthread_mutex_unlock(&gate.mutex);
+    for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    return static_cast<int>(threads.size()) == wanted;
+}
+
 }  // namespace
 
 bool SdlPlatform::ownsDrawable(unsigned long id) const {
@@ -262,6 +358,13 @@ bool SdlPlatform::ownsDrawable(unsigned long id) const {
 
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;
+
+    // Mesa's software renderer starts its rasterizer threads without asking
+    // whether they started: where a process limit (ulimit -u) allows none,
+    // the first frame waits for them forever, in a black window. Told to
+    // use no threads, it draws on the program's own. A value the user set
+    // stands.
+    if (!threadsCanStart()) setenv("LP_NUM_THREADS", "0", 0);
 
     // GLX needs an X server; SDL would otherwise try Wayland or fall back to
     // a dummy driver and report success without a screen.
@@ -928,8 +1031,8 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 
 // The primary screen as the X server has it now: RandR's primary monitor
 // (monitors defined with --setmonitor included, which outputs do not show),
-// else the monitor that holds the origin, else the first, else the whole X
-// screen. Read afresh each time, so that a resolution changed while the
+// else the monitor that holds the origin (0, 0), else the first, else the
+// whole X screen. Read afresh each time, so that a resolution changed while the
 // program runs is the one full screen covers. Its top-left corner becomes
 // the origin of the coordinates the program sees, as Windows puts the
 // primary monitor at (0, 0).
@@ -948,11 +1051,17 @@ void SdlPlatform::screenSize(int& width, int& height) {
             for (int i = 0; i < count && chosen == nullptr; ++i) {
                 if (monitors[i].primary && monitors[i].width > 0 && monitors[i].height > 0) chosen = &monitors[i];
             }
+            // Of those holding the origin, the smallest: monitors set over
+            // an output's whole area divide it, and it stays in the list.
+            const XRRMonitorInfo* holder = nullptr;
             for (int i = 0; i < count && chosen == nullptr; ++i) {
                 const XRRMonitorInfo& m = monitors[i];
-                if (m.width > 0 && m.height > 0 && m.x <= 0 && m.y <= 0 && m.x + m.width > 0 && m.y + m.height > 0)
-                    chosen = &m;
+                if (m.width <= 0 || m.height <= 0 || m.x > 0 || m.y > 0 || m.x + m.width <= 0 || m.y + m.height <= 0)
+                    continue;
+                if (holder == nullptr || double(m.width) * m.height < double(holder->width) * holder->height)
+                    holder = &m;
             }
+            if (chosen == nullptr) chosen = holder;
             for (int i = 0; i < count && chosen == nullptr; ++i) {
                 if (monitors[i].width > 0 && monitors[i].height > 0) chosen = &monitors[i];
             }
@@ -1053,10 +1162,102 @@ int SdlPlatform::logPixelsY() {
     return logPixelsY_;
 }
 
+namespace {
+
+// The name a window manager shows for a window.
+bool windowNamed(Display* display, ::Window window, const std::string& name) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom properties[2] = {XInternAtom(display, "_NET_WM_NAME", False), XA_WM_NAME};
+    for (Atom property : properties) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &type,
+                                              &format, &count, &after, &data);
+        const bool same = status == Success && data != nullptr && format == 8 && (type == utf8 || type == XA_STRING) &&
+                          name == std::string(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        if (same) return true;
+    }
+    return false;
+}
+
+// A viewable window with the name, at most `depth` levels below `parent`
+// (a window manager puts its frames between the root and the window).
+bool viewableWindowNamed(Display* display, ::Window parent, const std::string& name, int depth) {
+    ::Window root = 0, up = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        found = windowNamed(display, children[i], name) ||
+                (depth > 1 && viewableWindowNamed(display, children[i], name, depth - 1));
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Watches, on a connection of its own, for the box to appear, and records
+// when it has: from then on the box waits for the user as long as it takes.
+// Detached: should the server stop answering it, the program does not wait
+// for it.
+struct BoxWatch {
+    std::string display;
+    std::string caption;
+    std::atomic<bool> done{false};
+};
+
+void* watchForBox(void* argument) {
+    std::shared_ptr<BoxWatch>* owned = static_cast<std::shared_ptr<BoxWatch>*>(argument);
+    std::shared_ptr<BoxWatch> watch = *owned;
+    delete owned;
+    Display* display = XOpenDisplay(watch->display.c_str());
+    if (display == nullptr) {
+        // Nothing can tell whether the box appears: it is given all the time.
+        g_share->boxMapped.store(true);
+        return nullptr;
+    }
+    // A window that goes while it is read fails that read alone (the error
+    // handler leaves this connection's errors be).
+    while (!watch->done.load() && !g_share->boxMapped.load()) {
+        if (viewableWindowNamed(display, DefaultRootWindow(display), watch->caption, 3))
+            g_share->boxMapped.store(true);
+        timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    XCloseDisplay(display);
+    return nullptr;
+}
+
+}  // namespace
+
 int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
     BoxShowing showing;
     // The user has already asked the program to end: no one waits for the box.
     if (showing.endRequested()) return 0;
+
+    auto watch = std::make_shared<BoxWatch>();
+    watch->display = g_displayName;
+    watch->caption = caption ? caption : "";
+    struct WatchEnd {
+        std::shared_ptr<BoxWatch> watch;
+        ~WatchEnd() { watch->done.store(true); }
+    } watchEnd{watch};
+    pthread_t watcher;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    auto* handed = new std::shared_ptr<BoxWatch>(watch);
+    if (g_share == nullptr || pthread_create(&watcher, &attributes, watchForBox, handed) != 0) {
+        delete handed;
+        if (g_share != nullptr) g_share->boxMapped.store(true);
+    }
+    pthread_attr_destroy(&attributes);
 
     SDL_MessageBoxButtonData ok{};
     ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;

@@ -115,6 +115,7 @@ public:
     static SdlPlatform* instance() { return s_instance; }
     // The X id is, or was, one of the program's windows.
     bool ownsDrawable(unsigned long id) const;
+    bool isMainConnection(const Display* display) const { return display == display_; }
 
     std::int64_t queryPerformanceFrequency() override;
     std::int64_t queryPerformanceCounter() override;
