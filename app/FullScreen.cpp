@@ -87,6 +87,9 @@ void followDisplayChange() {
     auto offScreen = [&](const platform::Rect& r) {
         return r.left < 0 || r.top < 0 || r.right > width || r.bottom > height;
     };
+    // Read first: the window's frame, learnt on the way, sizes the place.
+    platform::Rect present;
+    const bool known = system.getWindowRect(window, present);
     platform::Rect client, outer;
     mainWindowPlace(client, outer);
     if (g_app.fullScreen) {
@@ -101,7 +104,6 @@ void followDisplayChange() {
         fitProjectionToClientArea();
         return;
     }
-    platform::Rect present;
-    if (!system.getWindowRect(window, present) || !offScreen(present)) return;
+    if (!known || !offScreen(present)) return;
     system.moveWindow(window, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, true);
 }

@@ -456,13 +456,15 @@ bool SdlPlatform::initialize(const char** reason) {
     XSetErrorHandler(onXError);
 
     // Resolution changes come as RandR's screen change, told to the windows
-    // as WM_DISPLAYCHANGE. The output and CRTC changes SDL may listen for
-    // stay selected.
-    if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase_)) {
-        XRRSelectInput(display_, RootWindow(display_, screen_),
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    } else {
-        randrEventBase_ = -1;
+    // as WM_DISPLAYCHANGE. SDL's connection never hands those events on, so
+    // a connection of their own listens for them.
+    screenEvents_ = XOpenDisplay(g_displayName);
+    if (screenEvents_ != nullptr && XRRQueryExtension(screenEvents_, &randrEventBase_, &randrErrorBase_)) {
+        XRRSelectInput(screenEvents_, RootWindow(screenEvents_, screen_), RRScreenChangeNotifyMask);
+        XFlush(screenEvents_);
+    } else if (screenEvents_ != nullptr) {
+        XCloseDisplay(screenEvents_);
+        screenEvents_ = nullptr;
     }
 
     // No text composition: the program reads keys, not text.
@@ -490,6 +492,8 @@ void SdlPlatform::shutdown() {
     // The answers to the requests made so far come while the program's error
     // handler is in force: SDL puts back the one it found before closing.
     XSync(display_, False);
+    if (screenEvents_ != nullptr) XCloseDisplay(screenEvents_);
+    screenEvents_ = nullptr;
     display_ = nullptr;
     SDL_Quit();
     initialized_ = false;
@@ -550,6 +554,13 @@ LResult SdlPlatform::send(WindowHandle window, std::uint32_t message, WParam wPa
 
 void SdlPlatform::pumpEvents() {
     if (!initialized_) return;
+    bool screenChanged = false;
+    while (screenEvents_ != nullptr && XPending(screenEvents_) > 0) {
+        XEvent event;
+        XNextEvent(screenEvents_, &event);
+        if (event.type == randrEventBase_ + RRScreenChangeNotify) screenChanged = true;
+    }
+    if (screenChanged) postDisplayChange();
     SDL_Event event;
     while (SDL_PollEvent(&event)) translateEvent(event);
     if (syncPending_ && XEventsQueued(display_, QueuedAfterFlush) == 0) syncWithServer();
@@ -593,10 +604,14 @@ void SdlPlatform::waitMessage() {
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
         if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
 
-        pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
-        const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
-        if (poll(watched, count, -1) < 0 && errno != EINTR) return;
-        if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+        if (screenEvents_ != nullptr && XPending(screenEvents_) > 0) continue;
+
+        // A descriptor of -1 is left out by poll.
+        pollfd watched[3] = {{ConnectionNumber(display_), POLLIN, 0},
+                             {wakeDescriptor(), POLLIN, 0},
+                             {screenEvents_ != nullptr ? ConnectionNumber(screenEvents_) : -1, POLLIN, 0}};
+        if (poll(watched, 3, -1) < 0 && errno != EINTR) return;
+        if ((watched[1].revents & POLLIN) != 0) {
             drainWakeDescriptor();
             return;
         }
@@ -648,12 +663,6 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT:
         if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
             const XEvent& x = event.syswm.msg->msg.x11.event;
-            if (randrEventBase_ >= 0 && x.type == randrEventBase_ + RRScreenChangeNotify) {
-                XEvent copy = x;
-                XRRUpdateConfiguration(&copy);
-                postDisplayChange();
-                break;
-            }
             switch (x.type) {
             case KeyRelease:
                 for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {

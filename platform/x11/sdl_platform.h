@@ -261,6 +261,7 @@ private:
     void noteGoneWindow(unsigned long id) { goneWindows_[goneCount_++ % 8] = id; }
     // The primary monitor's top-left corner on the X screen: the program's
     // coordinates are relative to it (see screenSize).
+    Display* screenEvents_ = nullptr;  // RandR's screen changes (see initialize)
     int randrEventBase_ = -1;
     int randrErrorBase_ = 0;
     int originX_ = 0;

@@ -70,7 +70,7 @@ quit_with_escape() {
 ball_shape() {
   import -window "$WIN" "$E2E_TMP/ball.png"
   convert "$E2E_TMP/ball.png" -fill gray50 -draw 'rectangle 0,0 280,110' -colorspace HSL -channel G -separate \
-    +channel -threshold 45% -morphology Open Disk:2 -format '%@' info: |
+    +channel -threshold 45% -morphology Open Disk:2 -format '%@' info: 2>/dev/null |
     awk -F'[x+]' '$2 > 0 { printf "%d %d %d\n", $1, $2, 100 * $1 / $2 }'
 }
 round_ball() {
@@ -87,7 +87,14 @@ case_stretch() {
   wait_for 30 round_ball || fail "[stretch] the ball is not round at the start: $(cat "$E2E_TMP/shape")"
   xdotool windowsize "$WIN" 600 700
   wait_geometry "$(cut -d' ' -f1-2 <<<"$(client_geometry)") 600 700" "stretch: resized" 30
+  # A frame of the new size reaches the bottom rows, below the old frame.
+  filled() {
+    import -window "$WIN" "$E2E_TMP/filled.png"
+    [ "$(convert "$E2E_TMP/filled.png" -crop 600x100+0+600 +repage -format '%[fx:int(255*mean)]' info:)" -gt 20 ]
+  }
+  wait_for 30 filled || fail "[stretch] no frame of the new size was drawn"
   wait_for 30 round_ball || fail "[stretch] the ball after the resize is $(cat "$E2E_TMP/shape") (width height ratio%)"
+  echo "the ball at 600x700: $(cat "$E2E_TMP/shape") (width, height, ratio in %)"
   quit_with_escape stretch
 }
 
