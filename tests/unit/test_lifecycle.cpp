@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/scripted/ScriptedPlatform.h"
+#include "scene/FollowCamera.h"
+#include "scene/SceneGlobals.h"
 
 using namespace platform;
 
@@ -166,6 +169,21 @@ TEST_F(Lifecycle, SizeMessageSetsTheClientSizeAsUnsignedWords) {
         EXPECT_EQ(g_app.clientWidth, c.width);
         EXPECT_EQ(g_app.clientHeight, c.height);
     }
+}
+
+// A window manager may resize the fixed-size window; the picture keeps its
+// proportions. A minimised window's empty size keeps the projection it had.
+TEST_F(Lifecycle, SizeMessageRebuildsTheProjectionForANonEmptySize) {
+    const WindowHandle window = startWindow();
+    auto projectionFor = [](float aspect) {
+        FollowCamera camera;
+        camera.perspective(80.0f, aspect, 1.0f);
+        return camera.projectionMatrix;
+    };
+    sp.sendMessage(window, WM_SIZE, 0, LParam((700 << 16) | 600));
+    EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(float(600.0 / 700.0)).m, sizeof(Mat4::m)), 0);
+    sp.sendMessage(window, WM_SIZE, 1 /* SIZE_MINIMIZED */, 0);
+    EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(float(600.0 / 700.0)).m, sizeof(Mat4::m)), 0);
 }
 
 TEST_F(Lifecycle, QuitAmongQueuedMessagesEndsTheLoopAtOnce) {
