@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppState.h"
@@ -199,13 +201,18 @@ public:
         }
         backend->showWindow(g_app.window, platform::SW_SHOW);
         backend->updateWindow(g_app.window);
-        // Let the window system deliver the mapping and size messages.
+        // Until the window is shown and active (mapped, viewable, with the
+        // focus), so that what is drawn into it can be read back: the
+        // activation the window procedure sees, as the program waits for its
+        // first frame. A display that never activates it leaves the tests
+        // failing with their reason, after a bound.
         platform::Message message;
-        for (int i = 0; i < 50; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!g_app.active && std::chrono::steady_clock::now() < deadline) {
             while (backend->peekMessage(message)) backend->dispatchMessage(message);
-            usleep(10000);
+            if (!g_app.active) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ready = g_app.clientWidth > 0 && g_app.clientHeight > 0;
+        ready = g_app.active && g_app.clientWidth > 0 && g_app.clientHeight > 0;
     }
 
     void TearDown() override

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -175,15 +174,16 @@ TEST_F(Lifecycle, SizeMessageSetsTheClientSizeAsUnsignedWords) {
 // proportions. A minimised window's empty size keeps the projection it had.
 TEST_F(Lifecycle, SizeMessageRebuildsTheProjectionForANonEmptySize) {
     const WindowHandle window = startWindow();
-    auto projectionFor = [](float aspect) {
-        FollowCamera camera;
-        camera.perspective(80.0f, aspect, 1.0f);
-        return camera.projectionMatrix;
+    // Elements 0 and 5 at 600 x 700, worked from the camera's rule for 80
+    // degrees: aspect / tan 40 degrees, and that times the aspect.
+    const auto expectPortrait = [] {
+        EXPECT_NEAR(g_camera.projectionMatrix.m[0], 1.021503f, 2e-6f);
+        EXPECT_NEAR(g_camera.projectionMatrix.m[5], 0.875574f, 2e-6f);
     };
     sp.sendMessage(window, WM_SIZE, 0, LParam((700 << 16) | 600));
-    EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(float(600.0 / 700.0)).m, sizeof(Mat4::m)), 0);
+    expectPortrait();
     sp.sendMessage(window, WM_SIZE, 1 /* SIZE_MINIMIZED */, 0);
-    EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(float(600.0 / 700.0)).m, sizeof(Mat4::m)), 0);
+    expectPortrait();
 }
 
 TEST_F(Lifecycle, QuitAmongQueuedMessagesEndsTheLoopAtOnce) {
