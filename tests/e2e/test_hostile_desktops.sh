@@ -134,12 +134,18 @@ case_sigchld_ignored() {
 }
 
 case_box_never_shown() {
+  # A sanitizer's runtime must come first of the preloaded libraries.
+  local preload asan
+  asan=$(ldd "$TARNWICK_BIN" | awk '/libasan/ { print $3 }')
+  preload="${asan:+$asan }$stall_box"
   start_display
-  (cd "$(missing_texture_dir)" && LD_PRELOAD="$stall_box" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
+  (cd "$(missing_texture_dir)" && LD_PRELOAD="$preload" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
   APP_PID=$!
-  # The box's process is given ten seconds, SDL tries twice.
+  # The box's process is given ten seconds, and SDL tries twice.
   expect_status 1 box_never_shown 60
   [ -z "$(error_box || true)" ] || fail "[box_never_shown] a box is on the screen"
+  grep -q '^Failed to load texture: ball_color_map.jpg$' "$E2E_TMP/stderr" ||
+    fail "[box_never_shown] not the start-up failure: $(cat "$E2E_TMP/stderr")"
 }
 
 case_damaged_font() {
