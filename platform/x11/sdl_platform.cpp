@@ -75,7 +75,7 @@ struct sigaction g_previousActions[2];
 // the system would: a program stuck inside a driver call (a software
 // renderer waiting for threads that could never start) never reaches the
 // loop that acts on it.
-constexpr unsigned END_GRACE_SECONDS = 3;
+constexpr unsigned END_GRACE_SECONDS = 5;
 std::atomic<int> g_pendingSignal{0};
 
 // How long the box's process may take to put its box on the screen. It has
