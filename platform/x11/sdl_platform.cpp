@@ -4,6 +4,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
+#include <fontconfig/fontconfig.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -233,12 +234,32 @@ void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
 namespace {
 
 char g_displayName[256] = "";
+// Set by the lost side connection's exit handler: that connection is dead.
+std::atomic<bool>* g_sideConnectionLost = nullptr;
+
+// A side connection (the screen's changes, the watch for the message box)
+// that breaks, as one can when memory runs out in Xlib, does not end the
+// program as Xlib would: the flag is raised and the connection left unused.
+void keepGoingWithout(Display* display, std::atomic<bool>* lost) {
+    XSetIOErrorExitHandler(
+        display, [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, lost);
+    static std::atomic<bool> any{false};
+    g_sideConnectionLost = &any;
+}
 
 // Xlib calls this when the connection breaks (the X server ended or was
 // restarted) and ends the process when it returns; nothing drawn or kept on
 // that display is left to save. The program says so in its own words and
 // ends at once: cleaning up would only call into the lost connection.
-int onDisplayLost(Display*) {
+int onDisplayLost(Display* display) {
+    // The message box's process (a fork, which keeps this handler) may lose
+    // its own connection, memory running out in it: it ends, the box counts
+    // as failed, and the program says why it could not show it.
+    if (g_programProcess != 0 && getpid() != g_programProcess) _exit(1);
+    // A side connection of the program's own (see keepGoingWithout): only
+    // what it watched is lost; the main connection tells of a lost server.
+    SdlPlatform* self = SdlPlatform::instance();
+    if (self != nullptr && !self->isMainConnection(display) && g_sideConnectionLost != nullptr) return 0;
     std::fprintf(stderr, "Tarnwick: lost the connection to the display %s (the X server has gone away)\n",
                  g_displayName);
     std::fflush(stderr);
@@ -366,6 +387,12 @@ bool SdlPlatform::initialize(const char** reason) {
     // stands.
     if (!threadsCanStart()) setenv("LP_NUM_THREADS", "0", 0);
 
+    // fontconfig reads its configuration on first use, and where memory is
+    // short its parser has been seen to crash on running out. Read now, the
+    // configuration meets the most memory it will have: before the GL driver
+    // has reserved its threads' stacks and its own heaps.
+    FcInit();
+
     // GLX needs an X server; SDL would otherwise try Wayland or fall back to
     // a dummy driver and report success without a screen.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
@@ -459,6 +486,7 @@ bool SdlPlatform::initialize(const char** reason) {
     // as WM_DISPLAYCHANGE. SDL's connection never hands those events on, so
     // a connection of their own listens for them.
     screenEvents_ = XOpenDisplay(g_displayName);
+    if (screenEvents_ != nullptr) keepGoingWithout(screenEvents_, &screenEventsLost_);
     if (screenEvents_ != nullptr && XRRQueryExtension(screenEvents_, &randrEventBase_, &randrErrorBase_)) {
         XRRSelectInput(screenEvents_, RootWindow(screenEvents_, screen_), RRScreenChangeNotifyMask);
         XFlush(screenEvents_);
@@ -492,7 +520,7 @@ void SdlPlatform::shutdown() {
     // The answers to the requests made so far come while the program's error
     // handler is in force: SDL puts back the one it found before closing.
     XSync(display_, False);
-    if (screenEvents_ != nullptr) XCloseDisplay(screenEvents_);
+    if (screenEvents_ != nullptr && !screenEventsLost_.load()) XCloseDisplay(screenEvents_);
     screenEvents_ = nullptr;
     display_ = nullptr;
     SDL_Quit();
@@ -555,11 +583,13 @@ LResult SdlPlatform::send(WindowHandle window, std::uint32_t message, WParam wPa
 void SdlPlatform::pumpEvents() {
     if (!initialized_) return;
     bool screenChanged = false;
-    while (screenEvents_ != nullptr && XPending(screenEvents_) > 0) {
+    while (screenEvents_ != nullptr && !screenEventsLost_.load() && XPending(screenEvents_) > 0) {
         XEvent event;
         XNextEvent(screenEvents_, &event);
         if (event.type == randrEventBase_ + RRScreenChangeNotify) screenChanged = true;
     }
+    // Left open: a dead connection is not worth the risk of closing.
+    if (screenEventsLost_.load()) screenEvents_ = nullptr;
     if (screenChanged) postDisplayChange();
     SDL_Event event;
     while (SDL_PollEvent(&event)) translateEvent(event);
@@ -1218,6 +1248,7 @@ struct BoxWatch {
     std::string display;
     std::string caption;
     std::atomic<bool> done{false};
+    std::atomic<bool> lost{false};  // the watch's connection broke
 };
 
 void* watchForBox(void* argument) {
@@ -1230,11 +1261,17 @@ void* watchForBox(void* argument) {
         g_share->boxMapped.store(true);
         return nullptr;
     }
+    keepGoingWithout(display, &watch->lost);
     // A window that goes while it is read fails that read alone (the error
     // handler leaves this connection's errors be).
     while (!watch->done.load() && !g_share->boxMapped.load()) {
-        if (viewableWindowNamed(display, DefaultRootWindow(display), watch->caption, 3))
+        const bool seen = viewableWindowNamed(display, DefaultRootWindow(display), watch->caption, 3);
+        if (watch->lost.load()) {
+            // Nothing can tell any more whether the box appears.
             g_share->boxMapped.store(true);
+            return nullptr;
+        }
+        if (seen) g_share->boxMapped.store(true);
         timespec pause{0, 50 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }

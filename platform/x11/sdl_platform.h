@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <GL/glx.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -262,6 +263,7 @@ private:
     // The primary monitor's top-left corner on the X screen: the program's
     // coordinates are relative to it (see screenSize).
     Display* screenEvents_ = nullptr;  // RandR's screen changes (see initialize)
+    std::atomic<bool> screenEventsLost_{false};
     int randrEventBase_ = -1;
     int randrErrorBase_ = 0;
     int originX_ = 0;
