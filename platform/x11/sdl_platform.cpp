@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -126,7 +127,15 @@ void onInterruptSignal(int signal) {
 // It takes the signals the ordinary way (Ctrl+C reaches the whole process
 // group, the box's process too), ends with the program however the program
 // ends, and ends at once if the request came before it could be told apart.
+// Set while the program forks the process that watches for the box.
+bool g_forkingBoxWatch = false;
+bool g_isBoxWatch = false;  // in that process
+
 void inForkedChild() {
+    if (g_forkingBoxWatch) {
+        g_isBoxWatch = true;
+        return;
+    }
     if (g_share == nullptr || !g_share->boxShowing.load()) return;
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -255,7 +264,11 @@ int onDisplayLost(Display* display) {
     // The message box's process (a fork, which keeps this handler) may lose
     // its own connection, memory running out in it: it ends, the box counts
     // as failed, and the program says why it could not show it.
-    if (g_programProcess != 0 && getpid() != g_programProcess) _exit(1);
+    if (g_programProcess != 0 && getpid() != g_programProcess) {
+        // The watch can no longer tell whether the box appears.
+        if (g_isBoxWatch) g_share->boxMapped.store(true);
+        _exit(1);
+    }
     // A side connection of the program's own (see keepGoingWithout): only
     // what it watched is lost; the main connection tells of a lost server.
     SdlPlatform* self = SdlPlatform::instance();
@@ -1242,41 +1255,34 @@ bool viewableWindowNamed(Display* display, ::Window parent, const std::string& n
 
 // Watches, on a connection of its own, for the box to appear, and records
 // when it has: from then on the box waits for the user as long as it takes.
-// Detached: should the server stop answering it, the program does not wait
-// for it.
-struct BoxWatch {
-    std::string display;
-    std::string caption;
-    std::atomic<bool> done{false};
-    std::atomic<bool> lost{false};  // the watch's connection broke
-};
-
-void* watchForBox(void* argument) {
-    std::shared_ptr<BoxWatch>* owned = static_cast<std::shared_ptr<BoxWatch>*>(argument);
-    std::shared_ptr<BoxWatch> watch = *owned;
-    delete owned;
-    Display* display = XOpenDisplay(watch->display.c_str());
+// A process of its own rather than a thread: SDL forks the box's process
+// while the watch runs, and a thread of the program's busy in a library
+// (holding its allocator's lock) at that moment would leave the box's
+// process stuck before it could show anything.
+pid_t startBoxWatch(const std::string& caption) {
+    g_forkingBoxWatch = true;
+    const pid_t watch = fork();
+    g_forkingBoxWatch = false;
+    if (watch != 0) return watch;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : INTERRUPT_SIGNALS) sigaction(signal, &standard, nullptr);
+    Display* display = XOpenDisplay(g_displayName);
     if (display == nullptr) {
         // Nothing can tell whether the box appears: it is given all the time.
         g_share->boxMapped.store(true);
-        return nullptr;
+        _exit(0);
     }
-    keepGoingWithout(display, &watch->lost);
     // A window that goes while it is read fails that read alone (the error
     // handler leaves this connection's errors be).
-    while (!watch->done.load() && !g_share->boxMapped.load()) {
-        const bool seen = viewableWindowNamed(display, DefaultRootWindow(display), watch->caption, 3);
-        if (watch->lost.load()) {
-            // Nothing can tell any more whether the box appears.
-            g_share->boxMapped.store(true);
-            return nullptr;
-        }
-        if (seen) g_share->boxMapped.store(true);
+    while (!g_share->boxMapped.load()) {
+        if (viewableWindowNamed(display, DefaultRootWindow(display), caption, 3)) g_share->boxMapped.store(true);
         timespec pause{0, 50 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
-    XCloseDisplay(display);
-    return nullptr;
+    _exit(0);
 }
 
 }  // namespace
@@ -1286,24 +1292,17 @@ int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* ca
     // The user has already asked the program to end: no one waits for the box.
     if (showing.endRequested()) return 0;
 
-    auto watch = std::make_shared<BoxWatch>();
-    watch->display = g_displayName;
-    watch->caption = caption ? caption : "";
     struct WatchEnd {
-        std::shared_ptr<BoxWatch> watch;
-        ~WatchEnd() { watch->done.store(true); }
-    } watchEnd{watch};
-    pthread_t watcher;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    auto* handed = new std::shared_ptr<BoxWatch>(watch);
-    if (g_share == nullptr || pthread_create(&watcher, &attributes, watchForBox, handed) != 0) {
-        delete handed;
-        if (g_share != nullptr) g_share->boxMapped.store(true);
-    }
-    pthread_attr_destroy(&attributes);
+        pid_t process = -1;
+        ~WatchEnd() {
+            if (process <= 0) return;
+            kill(process, SIGKILL);
+            while (waitpid(process, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } watch;
+    if (g_share != nullptr) watch.process = startBoxWatch(caption ? caption : "");
+    if (g_share != nullptr && watch.process < 0) g_share->boxMapped.store(true);
 
     SDL_MessageBoxButtonData ok{};
     ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
