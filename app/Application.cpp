@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/DemoControls.h"
 #include "app/FrameTimer.h"
+#include "app/FullScreen.h"
 #include "app/KeyboardState.h"
 #include "app/ProcessorAffinity.h"
 #include "gl/ContextSetup.h"
@@ -108,6 +109,10 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_SIZE:
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        // The window's size is fixed, but an X11 window manager (a tiling
+        // one, or anyone with xdotool) can resize it regardless: the picture
+        // follows the new aspect rather than stretching.
+        fitProjectionToClientArea();
         break;
     case WM_ACTIVATE: {
         // The whole word: an activation while minimised (non-zero high word)

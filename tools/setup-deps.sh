@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils wmctrl x11-xserver-utils imagemagick
   valgrind
+  sway wtype grim tesseract-ocr libegl-dev libwayland-dev
 )
 
 missing=()
