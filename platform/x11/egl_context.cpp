@@ -208,7 +208,7 @@ void* SdlPlatform::eglEntryPoint(const char* name) {
 
 // The WGL attribute list in EGL terms. EGL, like WGL, takes the sample count
 // as a minimum; of the configurations that qualify, the one with the fewest
-// samples comes first, then an opaque one.
+// samples comes first, then an opaque one, then the shallowest.
 int SdlPlatform::chooseEglFormatsARB(const int* intAttributes, unsigned maxFormats, int* formats,
                                      unsigned* formatCount) {
     if (formatCount) *formatCount = 0;
@@ -225,7 +225,13 @@ int SdlPlatform::chooseEglFormatsARB(const int* intAttributes, unsigned maxForma
         case WGL_COLOR_BITS_ARB:
             egl.insert(egl.end(), {EGL_RED_SIZE, value / 3, EGL_GREEN_SIZE, value / 3, EGL_BLUE_SIZE, value / 3});
             break;
-        case WGL_ALPHA_BITS_ARB: egl.insert(egl.end(), {EGL_ALPHA_SIZE, value}); break;
+        case WGL_ALPHA_BITS_ARB:
+            // On X11 a 24-bit visual keeps the alpha bits out of the
+            // desktop's sight; a Wayland compositor blends a buffer that
+            // has them with what lies behind the window, and the program
+            // never reads them back: an opaque configuration serves (and
+            // comes first).
+            break;
         case WGL_DEPTH_BITS_ARB: egl.insert(egl.end(), {EGL_DEPTH_SIZE, value}); break;
         case WGL_STENCIL_BITS_ARB: egl.insert(egl.end(), {EGL_STENCIL_SIZE, value}); break;
         case WGL_DOUBLE_BUFFER_ARB:
@@ -248,7 +254,10 @@ int SdlPlatform::chooseEglFormatsARB(const int* intAttributes, unsigned maxForma
     std::stable_sort(configs.begin(), configs.end(), [&](EGLConfig a, EGLConfig b) {
         const EGLint samplesA = attribute(eglDisplay_, a, EGL_SAMPLES), samplesB = attribute(eglDisplay_, b, EGL_SAMPLES);
         if (samplesA != samplesB) return samplesA < samplesB;
-        return opaque(eglDisplay_, a) > opaque(eglDisplay_, b);
+        if (opaque(eglDisplay_, a) != opaque(eglDisplay_, b)) return opaque(eglDisplay_, a);
+        // EGL lists the deepest colour first; the closest to what was asked
+        // is the ordinary buffer every compositor takes.
+        return attribute(eglDisplay_, a, EGL_BUFFER_SIZE) < attribute(eglDisplay_, b, EGL_BUFFER_SIZE);
     });
     unsigned written = 0;
     for (EGLConfig config : configs) {

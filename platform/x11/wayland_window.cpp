@@ -194,6 +194,20 @@ void SdlPlatform::readWaylandClientSize(WindowRecord& window) {
     window.client.right = window.client.left + width;
     window.client.bottom = window.client.top + height;
     resizeEglSurface(window);
+    // A new scale (the output's changed, or the window is on another
+    // output): the new resolution, with the window's rectangle as the one
+    // suggested, as Windows tells a program aware of each monitor's DPI.
+    const int dotsPerInch = static_cast<int>(std::lround(96.0 * waylandScale()));
+    if (logPixelsY_ > 0 && dotsPerInch != logPixelsY_) {
+        logPixelsY_ = dotsPerInch;
+        const WindowHandle handle = window.handle;
+        Rect suggested;
+        getWindowRect(handle, suggested);
+        send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
+             reinterpret_cast<LParam>(&suggested));
+        if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
+        return;
+    }
     reportSizeIfChanged(window);
 }
 
