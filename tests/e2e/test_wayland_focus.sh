@@ -14,7 +14,7 @@ wait_wl_window
 wait_wl "True" "start" focused
 wait_drawing "start"
 
-swaymsg workspace 2 >/dev/null
+swaymsg workspace 2 >/dev/null || fail "sway did not switch to workspace 2"
 wait_wl "False" "on an empty workspace" focused
 # The last frames and the deactivation settle; then it sleeps.
 wait_for 30 sh -c "a=\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat); sleep 0.5; [ \"\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat)\" = \"\$a\" ]" ||
@@ -24,7 +24,7 @@ sleep 3
 used=$(($(all_ticks) - before))
 [ "$used" -eq 0 ] || fail "without the focus the program used $used ticks in 3 s"
 
-swaymsg workspace 1 >/dev/null
+swaymsg workspace 1 >/dev/null || fail "sway did not switch back to workspace 1"
 wait_wl "True" "back on its workspace" focused
 wait_drawing "back on its workspace"
 

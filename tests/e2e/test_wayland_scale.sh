@@ -11,7 +11,7 @@
 source "$(dirname "$0")/wayland_lib.sh"
 
 start_sway
-swaymsg output HEADLESS-1 scale 2 >/dev/null
+swaymsg output HEADLESS-1 scale 2 >/dev/null || fail "sway did not take scale 2"
 # The protocol log tells the buffers' sizes (it goes to standard error).
 WAYLAND_DEBUG=client start_wl_app
 wait_wl_window
@@ -43,7 +43,7 @@ text_height() {  # text_height SHOT
 }
 tall=$(text_height scale2)
 
-swaymsg output HEADLESS-1 scale 1 >/dev/null
+swaymsg output HEADLESS-1 scale 1 >/dev/null || fail "sway did not take scale 1"
 wait_wl "floating_con 480 270" "at scale 1" type rect.width rect.height
 # The new scale settles (a frame or two may still carry the old text).
 short=""

@@ -68,7 +68,9 @@ EOF
   wait_for 30 sh -c "ls '$WL_RUNTIME'/sway-ipc.*.sock >/dev/null 2>&1" || fail "sway has no IPC socket"
   SWAYSOCK=$(ls "$WL_RUNTIME"/sway-ipc.*.sock | head -n1)
   export SWAYSOCK
-  wait_for 30 swaymsg -t get_outputs >/dev/null 2>&1 || fail "sway does not answer: $(tail -n 5 "$E2E_TMP/sway.log")"
+  # The output comes a moment after the IPC socket.
+  wait_for 30 sh -c "swaymsg -t get_outputs 2>/dev/null | grep -q '\"current_mode\": {' && swaymsg -t get_outputs | grep -q '\"width\": 1920'" ||
+    fail "sway has no 1920 x 1080 output: $(swaymsg -t get_outputs 2>&1 | head -n 20) $(tail -n 5 "$E2E_TMP/sway.log")"
 }
 
 stop_sway() {
