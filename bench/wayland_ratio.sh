@@ -26,16 +26,19 @@ export TARNWICK_BIN="$build/tarnwick" TARNWICK_SOURCE_DIR="$root"
 source "$root/tests/e2e/wayland_lib.sh"
 
 median_of() {  # median_of LOG: the median frame of ours, in ms
-  awk '/^median/ { for (i = 1; i <= NF; ++i) if ($i == "ours") { v = $(i + 1); gsub(/[^0-9.]/, "", v); print v; exit } }' "$1"
+  awk '/^median frame, ours:/ { print $4; exit }' "$1"
+}
+floor_ratio_of() {  # floor_ratio_of LOG: ours / floor
+  awk '/^ours \/ floor:/ { print $4; exit }' "$1"
 }
 
-x11=() wayland=()
+x11=() wayland=() x11_floor=() wayland_floor=()
 echo "perf_frame on processors $cpus, $rounds rounds, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq "$rounds"); do
   log="$E2E_TMP/x11-$round.log"
   (cd "$root/assets" && env -u WAYLAND_DISPLAY DISPLAY= taskset -c "$cpus" bash "$root/tools/with-display.sh" \
     "$build/bench/perf_frame") >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-  x11+=("$(median_of "$log")")
+  x11+=("$(median_of "$log")") x11_floor+=("$(floor_ratio_of "$log")")
   echo "== X11, round $round"; grep -E '^(median|ours /|tail,)' "$log"
 
   start_sway
@@ -43,7 +46,7 @@ for round in $(seq "$rounds"); do
   log="$E2E_TMP/wayland-$round.log"
   (cd "$root/assets" && env -u DISPLAY taskset -c "$cpus" "$build/bench/perf_frame") >"$log" 2>&1 ||
     { cat "$log" >&2; exit 1; }
-  wayland+=("$(median_of "$log")")
+  wayland+=("$(median_of "$log")") wayland_floor+=("$(floor_ratio_of "$log")")
   echo "== Wayland, round $round"; grep -E '^(median|ours /|tail,)' "$log"
   stop_sway
   rm -rf "$WL_RUNTIME"
@@ -53,4 +56,5 @@ printf '%s\n' "${wayland[@]}" | sort -n >"$E2E_TMP/wayland"
 mx=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' "$E2E_TMP/x11")
 mw=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' "$E2E_TMP/wayland")
 echo "median frame of ours: X11 $mx ms, Wayland $mw ms (each run: X11 ${x11[*]}; Wayland ${wayland[*]})"
+echo "ours / floor, each run: X11 ${x11_floor[*]}; Wayland ${wayland_floor[*]}"
 awk -v x="$mx" -v w="$mw" 'BEGIN { printf "ratio Wayland / X11: %.3f\n", w / x }'

@@ -15,11 +15,12 @@ source "$(dirname "$0")/wayland_lib.sh"
 
 start_sway
 
-# A start-up error where no zenity can be found: SDL's box cannot be shown,
-# the text is on standard error and the status is 1.
+# A start-up error on a Wayland desktop without X11 (SDL would fall back to
+# its X11 box where DISPLAY is set) where no zenity can be found: SDL's box
+# cannot be shown, the text is on standard error and the status is 1.
 start_keyboard
 mkdir -p "$E2E_TMP/empty"
-(cd "$E2E_TMP/empty" && PATH=/nonexistent exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
+(cd "$E2E_TMP/empty" && exec env -u DISPLAY PATH=/nonexistent "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
 APP_PID=$!
 wait_app_exit 60
 [ "$APP_STATUS" = 1 ] || fail "a missing texture without zenity gave status $APP_STATUS, expected 1"
@@ -64,8 +65,8 @@ wait_wl "floating_con 480 270 960 540" "window" type rect.x rect.y rect.width re
 wait_wl "True" "focus" focused
 
 wait_overlay stats 'anti-aliasing: 4x' "multisampling"
-grep -Eq 'filtering: 1x' <<<"$(overlay_text stats)" || fail "anisotropic filtering: $(overlay_text stats | tr '\n' '|')"
-grep -Eq 'sync: disabled' <<<"$(overlay_text stats)" || fail "vertical sync: $(overlay_text stats | tr '\n' '|')"
+grep -Eq 'filtering: [1lLI|]x' <<<"$(overlay_text stats)" || fail "anisotropic filtering: $(overlay_text stats | tr '\n' '|')"
+grep -Eq 'ertical.*sab' <<<"$(overlay_text stats)" || fail "vertical sync: $(overlay_text stats | tr '\n' '|')"
 
 # W, held for a second, moves the floor under the ball.
 floor_change() {  # floor_change A B: pixels of the lower third that differ by more than 8 %
@@ -79,14 +80,14 @@ wl_shot after
 [ "$(floor_change before after)" -gt 10000 ] || fail "holding W moved the floor by $(floor_change before after) pixels"
 
 wl_key -k h
-wait_overlay help 'ESC to exit' "H shows the help"
+wait_overlay help 'to exit' "H shows the help"
 wl_key -k h
-wait_overlay stats2 'display help' "H brings the statistics back"
+wait_overlay stats2 'anti-aliasing' "H brings the statistics back"
 
 wl_key -k v
-wait_overlay vsync 'sync: enabled' "V switches vertical sync on"
+wait_overlay vsync 'ertical.*nab' "V switches vertical sync on"
 wl_key -k v
-wait_overlay vsync2 'sync: disabled' "V switches vertical sync off"
+wait_overlay vsync2 'ertical.*sab' "V switches vertical sync off"
 
 wl_key -P Alt_L -k Return -p Alt_L
 wait_wl "1 0 0 1920 1080" "full screen" fullscreen_mode rect.x rect.y rect.width rect.height

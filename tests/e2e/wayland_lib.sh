@@ -166,12 +166,14 @@ wl_shot() {  # wl_shot NAME
 wl_key() { wtype "$@"; }
 
 # The overlay's text (yellow on the scene), read by OCR from the top-left
-# corner of shot NAME; one line of text per line.
+# corner of shot NAME; one line of text per line. OCR confuses a few shapes
+# (1 with l, L or I; d with cl; V with Y): patterns allow for them.
 overlay_text() {  # overlay_text NAME
   local size
   size=$(identify -format '%wx%h' "$E2E_TMP/$1.png")
   convert "$E2E_TMP/$1.png" -crop "$(awk -F x '{ printf "%dx%d+0+0", $1 / 2, $2 / 3 }' <<<"$size")" +repage \
-    -fx '(r>0.8 && g>0.8 && b<0.35) ? 0 : 1' -colorspace gray -scale 300% "$E2E_TMP/$1-text.png"
+    -fx '(r>0.8 && g>0.8 && b<0.35) ? 0 : 1' -colorspace gray -scale 400% -bordercolor white -border 20 \
+    "$E2E_TMP/$1-text.png"
   tesseract "$E2E_TMP/$1-text.png" - --psm 6 2>/dev/null | grep .
 }
 
