@@ -36,3 +36,9 @@ if(TARNWICK_TESTS)
 endif()
 # The benchmarks measure the Linux program (glibc's allocator hooks, the SDL
 # backend, valgrind's markers): not built here.
+
+# The version resource's numbers come from project()'s version.
+target_include_directories(tarnwick PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+# What is shipped: the .zip and the installer.
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows-package.cmake)

@@ -5,11 +5,13 @@
 #include <GL/glu.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "app/AppState.h"
 #include "gl/GL_ARB_multitexture.h"
 #include "gl/gl_font.h"
 #include "image/TextureLoader.h"
+#include "platform/DataFiles.h"
 #include "scene/Actor.h"
 #include "scene/FollowCamera.h"
 #include "scene/Overlay.h"
@@ -39,11 +41,13 @@ const GLdouble BALL_RADIUS = 20.0;
 const GLint BALL_SLICES = 18;
 const GLint BALL_STACKS = 18;
 
-// The name is stored before it is tested, so that a release after the
-// failure finds it.
+// The file in the working directory, else the installed one (see
+// platform/DataFiles.h). The name is stored before it is tested, so that a
+// release after the failure finds it.
 void loadRequiredTexture(std::uint32_t& name, const char* fileName, const char* failure)
 {
-    name = loadTexture(fileName);
+    static const std::string dataFolder = platform::installedDataFolder();
+    name = loadTexture(platform::locateDataFile(fileName, dataFolder).c_str());
     if (name == 0) throw std::runtime_error(failure);
 }
 

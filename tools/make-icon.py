@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""Draws the program's icon and writes it as a Windows .ico file.
+"""Draws the program's icon: a Windows .ico file, or one PNG per size.
 
 The picture is the demo's own scene in miniature: a shaded ball with a
 highlight, standing on a chequered floor seen from above and behind.
-Sizes 16, 24, 32, 48 and 64 pixels, 32-bit colour with alpha, each stored
-as a bottom-up DIB (the .ico format's own). No library is needed.
+The .ico holds 16, 24, 32, 48 and 64 pixels as bottom-up 32-bit DIBs with
+alpha (the format's own), and 128 and 256 pixels, which Explorer's large
+views use, as PNG (as Windows Vista and later read them). With --png it
+writes FOLDER/SIZExSIZE/apps/NAME.png for the desktop's icon theme instead.
+No library beyond Python's own is needed.
 
     python3 tools/make-icon.py platform/win32/resources/tarnwick.ico
+    python3 tools/make-icon.py --png FOLDER NAME [SIZE...]
 """
 import math
+import os
 import struct
 import sys
+import zlib
 
 
 def pixel(size, x, y):
@@ -89,13 +95,32 @@ def dib(size):
     return header + bytes(pixels) + mask
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "tarnwick.ico"
-    sizes = [16, 24, 32, 48, 64]
-    images = [dib(s) for s in sizes]
-    data = struct.pack("<HHH", 0, 1, len(sizes))
-    offset = 6 + 16 * len(sizes)
-    for s, img in zip(sizes, images):
+def png(size):
+    rows = image(size)
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)  # no filter
+        for r, g, b, a in row:
+            raw += bytes((r, g, b, a))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            chunk(b"IEND", b""))
+
+
+ICO_SIZES = [16, 24, 32, 48, 64, 128, 256]
+PNG_IN_ICO_FROM = 128
+THEME_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def write_ico(out):
+    images = [png(s) if s >= PNG_IN_ICO_FROM else dib(s) for s in ICO_SIZES]
+    data = struct.pack("<HHH", 0, 1, len(ICO_SIZES))
+    offset = 6 + 16 * len(ICO_SIZES)
+    for s, img in zip(ICO_SIZES, images):
         dim = 0 if s == 256 else s
         data += struct.pack("<BBBBHHII", dim, dim, 0, 0, 1, 32, len(img), offset)
         offset += len(img)
@@ -103,6 +128,24 @@ def main():
         data += img
     with open(out, "wb") as f:
         f.write(data)
+
+
+def write_theme(folder, name, sizes):
+    for s in sizes:
+        path = os.path.join(folder, "%dx%d" % (s, s), "apps")
+        os.makedirs(path, exist_ok=True)
+        with open(os.path.join(path, name + ".png"), "wb") as f:
+            f.write(png(s))
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--png":
+        if len(args) < 3:
+            sys.exit("usage: make-icon.py --png FOLDER NAME [SIZE...]")
+        write_theme(args[1], args[2], [int(a) for a in args[3:]] or THEME_SIZES)
+    else:
+        write_ico(args[0] if args else "tarnwick.ico")
 
 
 if __name__ == "__main__":

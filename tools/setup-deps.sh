@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils wmctrl x11-xserver-utils imagemagick
+  # The install test: the icon generator, the desktop-entry and AppStream validators.
+  python3 desktop-file-utils appstream
   valgrind
   sway wtype grim tesseract-ocr libegl-dev libwayland-dev
 )

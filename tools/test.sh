@@ -4,13 +4,15 @@
 # once as users build it, and once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a second build folder. Both runs must pass.
 # A third suite cross-builds the Windows program and runs its tests under Wine
-# (tools/build-windows.sh --test).
+# (tools/build-windows.sh --test). Before them, tools/package.sh makes the four
+# packages in dist/, which the first suite's package tests install and run.
 #   TARNWICK_BUILD_DIR      build folder (default: build)
 #   TARNWICK_SAN_BUILD_DIR  sanitizer build folder (default: build-san)
 #   TARNWICK_CMAKE_ARGS     extra arguments for cmake's configure step
 #   TARNWICK_SKIP_SANITIZE  set to 1 to run only the first build's suite
 #   TARNWICK_WINDOWS_BUILD_DIR  Windows build folder (default: build-windows)
 #   TARNWICK_SKIP_WINDOWS   set to 1 to leave out the Windows suite
+#   TARNWICK_SKIP_PACKAGES  set to 1 to make no packages and leave out their tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,7 +41,18 @@ suite() {
   failed+=("$name")
 }
 
-suite "plain build" "$build"
+# Without packages no package test is registered (an earlier configure's
+# folder is forgotten).
+dist=""
+if [ "${TARNWICK_SKIP_PACKAGES:-0}" != 1 ]; then
+  echo "== packages: dist/"
+  if bash tools/package.sh; then
+    dist="$root/dist"
+  else
+    failed+=("packages")
+  fi
+fi
+suite "plain build" "$build" -DTARNWICK_DIST_DIR="$dist"
 
 if [ "${TARNWICK_SKIP_SANITIZE:-0}" != 1 ]; then
   # Any finding ends the process with a report and a failure status, and so

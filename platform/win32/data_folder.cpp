@@ -1,0 +1,39 @@
+#include "platform/DataFiles.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <vector>
+
+namespace platform {
+
+// The folder of tarnwick.exe itself, as UTF-8 (the encoding InputFile reads
+// names in). A path longer than MAX_PATH is read into a larger buffer.
+std::string installedDataFolder() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
+    while (!path.empty() && path.back() != L'\\' && path.back() != L'/') path.pop_back();
+    if (path.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string folder(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &folder[0], size, nullptr, nullptr);
+    return folder;
+}
+
+}  // namespace platform
