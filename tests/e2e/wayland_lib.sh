@@ -26,6 +26,23 @@ for tool in sway swaymsg wtype grim tesseract; do
   command -v "$tool" >/dev/null || fail "$tool is needed (tools/setup-deps.sh installs it)"
 done
 
+# Under the sanitizer build: SDL's Wayland driver leaks with every key map
+# the compositor sends (each wtype call sends one); those suppressions are
+# joined to the suite's own, for these tests alone.
+if [[ ":${LSAN_OPTIONS:-}" == *:suppressions=* ]]; then
+  lsan_options=()
+  IFS=: read -r -a lsan_fields <<<"$LSAN_OPTIONS"
+  for field in "${lsan_fields[@]}"; do
+    if [[ "$field" == suppressions=* ]]; then
+      cat "${field#suppressions=}" "$TARNWICK_SOURCE_DIR/tools/sanitizer/lsan-wayland.supp" >"$E2E_TMP/lsan.supp"
+      field="suppressions=$E2E_TMP/lsan.supp"
+    fi
+    lsan_options+=("$field")
+  done
+  LSAN_OPTIONS=$(IFS=:; echo "${lsan_options[*]}")
+  export LSAN_OPTIONS
+fi
+
 SWAY_PID=""
 KEYBOARD_PID=""
 WL_RUNTIME=""
