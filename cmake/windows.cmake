@@ -25,6 +25,10 @@ target_link_libraries(tarnwick_core PRIVATE tarnwick_gl_headers)
 target_link_libraries(tarnwick_core PUBLIC glu32 opengl32 ole32 oleaut32 uuid gdi32 user32)
 
 # A GUI-subsystem program with its icon, version information and manifest.
+# The resource compiler's inputs are not scanned for: named here, so that a
+# changed manifest or icon rebuilds the program.
+set_source_files_properties(platform/win32/resources/tarnwick.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/resources/tarnwick.manifest;${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/resources/tarnwick.ico")
 add_executable(tarnwick WIN32 platform/win32/win_main.cpp platform/win32/resources/tarnwick.rc)
 target_compile_definitions(tarnwick PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(tarnwick PRIVATE tarnwick_core)

@@ -1,4 +1,6 @@
-// Fuzzes ImageSurface::loadFile on both of its paths, through a real file.
+// Fuzzes ImageSurface::loadFile on both of its paths, through a real file,
+// and, on the JPEG path, the scan walk that the Windows picture path runs
+// before OLE sees a file (platform/JpegScanCheck.h).
 //
 // The first input byte picks the path (even: a name ending ".tga", odd: one
 // ending ".jpg"); the remaining bytes are the file's contents. With
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "image/ImageSurface.h"
+#include "platform/JpegScanCheck.h"
 
 namespace {
 
@@ -103,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!tga && largestFrame(file, fileSize) > FUZZ_FRAME_PIXELS) {
         ++counts.large;
         return 0;
+    }
+    if (!tga) {
+        bool endMarkerSeen = false;
+        (void)platform::checkJpegScans(file, fileSize, endMarkerSeen);
     }
     const std::string& path = tga ? g_tgaPath : g_jpegPath;
     if (!writeFile(path, file, fileSize)) std::abort();

@@ -112,7 +112,10 @@ void renderFrame()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil is never used, but the negotiated formats carry 8 bits of
+    // it beside the depth: cleared together, the driver fills both with one
+    // plain write instead of keeping the stencil while it clears the depth.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(g_camera.projectionMatrix.data());

@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace platform {
 
@@ -190,6 +192,57 @@ int onDisplayLost(Display*) {
     _exit(1);
 }
 
+// An environment variable set for one scope, then put back as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        const char* previous = std::getenv(name);
+        hadValue_ = previous != nullptr;
+        if (hadValue_) previous_ = previous;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (hadValue_) setenv(name_, previous_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool hadValue_ = false;
+    std::string previous_;
+};
+
+// SDL's video start, without two costs of things the program never uses,
+// which SDL 2 has no hint for. Both variables are set only while SDL starts
+// (the program runs no other thread then) and put back after it.
+//  - SDL opens an X input method for text input. Xlib's own one reads and
+//    parses the locale's whole compose table when it opens (about half of
+//    SDL's start). The program reads keys and never text, and no key it
+//    reads begins a compose sequence (those begin with Compose or a dead
+//    key), so the table is given as empty: an input method server
+//    (XMODIFIERS) is used as before, and the keys arrive as before.
+//  - SDL connects to the session's message bus (for the screen saver and
+//    input method services). Where there is none (no address, no bus in the
+//    user's runtime folder), libdbus would try to start one with
+//    dbus-launch, which forks the process, and where dbus-launch is
+//    installed leaves a bus of its own running after the program; such a
+//    bus has neither service. The address is then one that fails at once,
+//    and SDL, as when the start of a bus fails, does without one.
+bool startSdlVideo() {
+    ScopedVariable composeTable("XCOMPOSEFILE", "/dev/null");
+    std::unique_ptr<ScopedVariable> noBus;
+    const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (busAddress == nullptr || busAddress[0] == '\0') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string userBus = std::string(runtime != nullptr ? runtime : "") + "/bus";
+        if (runtime == nullptr || runtime[0] == '\0' || access(userBus.c_str(), F_OK) != 0)
+            noBus = std::make_unique<ScopedVariable>("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    }
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
 }  // namespace
 
 bool SdlPlatform::initialize(const char** reason) {
@@ -250,7 +303,7 @@ bool SdlPlatform::initialize(const char** reason) {
         return false;
     }
 
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!startSdlVideo()) {
         failureReason_ = std::string("cannot start the video subsystem on display ") + name + ": " + SDL_GetError();
         if (reason) *reason = failureReason_.c_str();
         return false;

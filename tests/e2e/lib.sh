@@ -130,17 +130,42 @@ all_ticks() {
   awk '{ print $14 + $15 }' "/proc/$APP_PID/stat" 2>/dev/null || echo 0
 }
 
-# The program worked in each of two quarter-seconds in a row: it is drawing
-# frames, not asleep in its wait for messages as an inactive or hidden
-# program is. (The main thread alone may use under a tick a frame while the
-# renderer's threads draw.)
+# The main thread is asleep in its wait for messages: blocked in poll with
+# no timeout (syscall 7, timeout -1) or in ppoll without one (271, a null
+# timeout), as an inactive or hidden program is between messages.
+in_message_wait() {
+  local call
+  read -r -a call <"/proc/$APP_PID/task/$APP_PID/syscall" 2>/dev/null || return 1
+  case "${call[0]:-}" in
+    7) [ "${call[3]:-}" = 0xffffffff ] || [ "${call[3]:-}" = 0xffffffffffffffff ] ;;
+    271) [ "${call[3]:-}" = 0x0 ] ;;
+    *) return 1 ;;
+  esac
+}
+
+# One look at the program, made by wait_for's polling: it is drawing when,
+# at three looks in a row, its main thread is out of the wait for messages
+# and the program (with the renderer's threads) has used processor time
+# since the look before. A program handling one message between two waits
+# is not seen out of the wait three times running; one hung outside the
+# wait uses no processor time.
+DRAWING_LAST=0
+DRAWING_RUN=0
 drawing() {
-  local a b c
-  a=$(all_ticks); sleep 0.25; b=$(all_ticks); sleep 0.25; c=$(all_ticks)
-  [ "$b" -gt "$a" ] && [ "$c" -gt "$b" ]
+  local now
+  now=$(all_ticks)
+  if ! in_message_wait && [ "$now" -gt "$DRAWING_LAST" ]; then
+    DRAWING_RUN=$((DRAWING_RUN + 1))
+  else
+    DRAWING_RUN=0
+  fi
+  DRAWING_LAST=$now
+  [ "$DRAWING_RUN" -ge 3 ]
 }
 
 wait_drawing() {
+  DRAWING_LAST=$(all_ticks)
+  DRAWING_RUN=0
   wait_for 60 drawing || fail "[$1] the program is not drawing: $(app_state)"
 }
 
@@ -150,7 +175,9 @@ app_state() {
   main=$(main_ticks) all=$(all_ticks)
   sleep 1
   main=$(($(main_ticks) - main)) all=$(($(all_ticks) - all))
-  echo "program $alive, ${all} ticks in 1 s (main thread ${main}); window ${WIN:-none}:" \
+  local wait="out of its wait for messages"
+  in_message_wait && wait="asleep in its wait for messages"
+  echo "program $alive, ${all} ticks in 1 s (main thread ${main}, $wait); window ${WIN:-none}:" \
     "client area $([ -n "${WIN:-}" ] && client_geometry 2>/dev/null), focus $(xdotool getwindowfocus 2>/dev/null || echo none)," \
     "$([ -n "${WIN:-}" ] && xprop -id "$WIN" _NET_WM_STATE WM_STATE 2>/dev/null | tr '\n' ' ')"
 }

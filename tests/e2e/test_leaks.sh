@@ -7,7 +7,8 @@ set -euo pipefail
 : "${TARNWICK_BIN:?}" "${TARNWICK_SOURCE_DIR:?}"
 libraries=$(ldd "$TARNWICK_BIN" 2>/dev/null || true)
 if [[ "$libraries" == *libasan* ]]; then
+  # 77: the status ctest counts as a skip (SKIP_RETURN_CODE), never a pass.
   echo "skipped: $TARNWICK_BIN is a sanitizer build, which valgrind cannot run"
-  exit 0
+  exit 77
 fi
 exec bash "$TARNWICK_SOURCE_DIR/tools/leak-check.sh"

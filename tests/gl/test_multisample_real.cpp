@@ -5,9 +5,12 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+// Only to ask the driver, apart from the program's own calls, what it offers.
+#include <GL/glx.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -16,7 +19,6 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "gl/ContextSetup.h"
-#include "gl/DriverWorkarounds.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "scene/Overlay.h"
@@ -66,9 +68,44 @@ std::vector<unsigned char> resolvedPixels(Platform& backend, int width, int heig
     return pixels;
 }
 
+// The sample count the negotiation must arrive at on this driver, asked of
+// GLX directly: the first of 16, 8, 4, 2 and 1 that some window format with
+// the start-up's colour, alpha, depth, stencil and double buffer meets with
+// at least that many samples; 0 when the driver has no multisampled format.
+int driverBestSampleCount() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+    int most = 0;
+    for (int i = 0; i < count; ++i) {
+        auto attribute = [&](int name) {
+            int value = 0;
+            glXGetFBConfigAttrib(display, configs[i], name, &value);
+            return value;
+        };
+        if (!(attribute(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) || !(attribute(GLX_RENDER_TYPE) & GLX_RGBA_BIT) ||
+            !attribute(GLX_X_RENDERABLE) || !attribute(GLX_DOUBLEBUFFER) ||
+            attribute(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
+            attribute(GLX_RED_SIZE) + attribute(GLX_GREEN_SIZE) + attribute(GLX_BLUE_SIZE) < 24 ||
+            attribute(GLX_ALPHA_SIZE) < 8 || attribute(GLX_DEPTH_SIZE) < 24 || attribute(GLX_STENCIL_SIZE) < 8 ||
+            attribute(GLX_SAMPLE_BUFFERS) < 1) {
+            continue;
+        }
+        most = std::max(most, attribute(GLX_SAMPLES));
+    }
+    if (configs) XFree(configs);
+    XCloseDisplay(display);
+    if (most <= 0) return 0;
+    int samples = 16;
+    while (samples > most) samples /= 2;
+    return samples;
+}
+
 class RealMultisample : public ::testing::Test {
 protected:
     Platform* backend = nullptr;
+    int offered = 0;  // driverBestSampleCount()
 
     void SetUp() override {
         backend = createSdlPlatform();
@@ -82,6 +119,7 @@ protected:
         ASSERT_TRUE(backend->registerClass(windowClass));
         g_app.window = createMainWindow(windowClass);
         ASSERT_NE(g_app.window, 0u);
+        offered = driverBestSampleCount();
     }
     void TearDown() override {
         if (backend == nullptr) return;
@@ -93,16 +131,19 @@ protected:
     }
 };
 
-// Mesa's software renderer offers 4 samples at most for the format asked for.
-TEST_F(RealMultisample, SoftwareRendererGivesFourSamplesAndAMultisampledFramebuffer) {
+// The most samples the driver offers for the format asked for (4 on Mesa's
+// software renderer), in a framebuffer that really is multisampled.
+TEST_F(RealMultisample, DriversBestCountGivesAMultisampledFramebuffer) {
+    if (offered == 0) GTEST_SKIP() << "the driver offers no multisampled window format";
     ASSERT_NO_THROW(initOpenGL());
-    EXPECT_EQ(g_app.multisampleCount, 4);
+    EXPECT_EQ(g_app.multisampleCount, offered);
 
     GLint sampleBuffers = 0, samples = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
     glGetIntegerv(GL_SAMPLES_ARB, &samples);
     EXPECT_EQ(sampleBuffers, 1);
-    EXPECT_EQ(samples, 4);
+    // A format is chosen for at least the count asked for.
+    EXPECT_GE(samples, offered);
     EXPECT_EQ(backend->currentDC(), g_app.deviceContext);  // the probe's context is gone, the main one current
 
     // A white triangle on black: its slanted edge covers pixels partly, which
@@ -139,8 +180,9 @@ TEST_F(RealMultisample, SoftwareRendererGivesFourSamplesAndAMultisampledFramebuf
 // edge), and they must.
 TEST_F(RealMultisample, SceneEdgesAreAntialiased) {
     ASSERT_EQ(chdir(TARNWICK_ASSETS_DIR), 0);
+    if (offered == 0) GTEST_SKIP() << "the driver offers no multisampled window format";
     ASSERT_NO_THROW(initOpenGL());
-    ASSERT_EQ(g_app.multisampleCount, 4);
+    ASSERT_EQ(g_app.multisampleCount, offered);
     ASSERT_NO_THROW(initScene());
     const int width = g_app.clientWidth, height = g_app.clientHeight;
 
@@ -196,16 +238,16 @@ TEST_F(RealMultisample, ContextFreeChoiceIsTheProbesChoice) {
         found += countWithProbe != 0;
     }
     destroyProbeWindow();
-    EXPECT_GT(found, 0) << "no multisampled format at all";
+    EXPECT_EQ(found > 0, offered > 0);
 
     // The start-up's own choice, made without the probe.
     ASSERT_NO_THROW(initOpenGL());
-    EXPECT_EQ(g_app.multisampleCount, 4);
+    EXPECT_EQ(g_app.multisampleCount, offered > 0 ? offered : 1);
 }
 
 // The level the textures really carry is the level the overlay shows: the
-// driver's maximum, or the workaround table's level on a renderer known to
-// freeze (1 on Mesa's llvmpipe).
+// driver's maximum, or on Mesa's llvmpipe, which offers 16, the 1 of its
+// workaround.
 TEST_F(RealMultisample, OverlayShowsTheAnisotropyTheTexturesCarry) {
     ASSERT_EQ(chdir(TARNWICK_ASSETS_DIR), 0);
     ASSERT_NO_THROW(initOpenGL());
@@ -215,9 +257,12 @@ TEST_F(RealMultisample, OverlayShowsTheAnisotropyTheTexturesCarry) {
     glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverMaximum);
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     ASSERT_NE(renderer, nullptr);
-    const int expected = std::string(renderer).rfind("llvmpipe", 0) == 0 ? 1 : driverMaximum;
+    const bool llvmpipe = std::string(renderer).rfind("llvmpipe", 0) == 0;
+    if (llvmpipe) {
+        EXPECT_EQ(driverMaximum, 16) << renderer;
+    }
+    const int expected = llvmpipe ? 1 : driverMaximum;
     EXPECT_EQ(g_app.maxAnisotropy, expected) << renderer;
-    EXPECT_EQ(anisotropyLevelFor(renderer, driverMaximum), expected);
 
     for (std::uint32_t texture : {g_app.ballColorTexture, g_app.floorColorTexture, g_app.floorLightMapTexture}) {
         glBindTexture(GL_TEXTURE_2D, texture);

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppState.h"
@@ -199,13 +201,18 @@ public:
         }
         backend->showWindow(g_app.window, platform::SW_SHOW);
         backend->updateWindow(g_app.window);
-        // Let the window system deliver the mapping and size messages.
+        // Until the window is shown and active (mapped, viewable, with the
+        // focus), so that what is drawn into it can be read back: the
+        // activation the window procedure sees, as the program waits for its
+        // first frame. A display that never activates it leaves the tests
+        // failing with their reason, after a bound.
         platform::Message message;
-        for (int i = 0; i < 50; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!g_app.active && std::chrono::steady_clock::now() < deadline) {
             while (backend->peekMessage(message)) backend->dispatchMessage(message);
-            usleep(10000);
+            if (!g_app.active) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ready = g_app.clientWidth > 0 && g_app.clientHeight > 0;
+        ready = g_app.active && g_app.clientWidth > 0 && g_app.clientHeight > 0;
     }
 
     void TearDown() override
@@ -438,6 +445,38 @@ TEST_F(SceneRender, FrameLeavesTexturingAndLightingOffAndUnitZeroActive)
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// What the last frame left in the depth and stencil buffers must not reach
+// the next: both start cleared, the stencil (8 bits in the negotiated
+// format, never used) to 0 with the depth.
+TEST_F(SceneRender, FrameStartsFromClearedDepthAndStencil)
+{
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    ASSERT_GT(stencilBits, 0) << "the main window's format has no stencil to clear";
+
+    // Leftovers: every stencil value 0x5A, every depth the nearest.
+    glClearStencil(0x5A);
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    glClearDepth(1.0);
+
+    renderFrame();
+    glFinish();
+    std::vector<std::uint8_t> stencil(static_cast<std::size_t>(width()) * height(), 0xFF);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width(), height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::size_t left = static_cast<std::size_t>(std::count_if(
+        stencil.begin(), stencil.end(), [](std::uint8_t value) { return value != 0; }));
+    EXPECT_EQ(left, 0u) << "pixels whose stencil kept the value from before the frame";
+
+    // The depth was cleared too: the floor is drawn below the ball, not
+    // hidden behind the leftover nearest depth.
+    const Frame frame = readFrame();
+    EXPECT_GT(frame.at(width() / 2, height() * 96 / 100).luminance(), 10) << "no floor at the bottom centre";
 }
 
 namespace {

@@ -1,6 +1,7 @@
-// The key bindings, through the scripted platform's key table: the floor
-// bound, the movement keys as a table checked against a ball and camera given
-// the expected rates by hand, and the one-shot commands as frame scripts.
+// The key bindings, through the scripted platform's key table and the
+// program's own window procedure: the floor bound, the movement keys as a
+// table of where the ball and the camera end up, worked by hand, and the
+// one-shot commands as frame scripts.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/Application.h"
 #include "app/DemoControls.h"
 #include "app/KeyboardState.h"
 #include "gl/Extensions.h"
@@ -33,24 +35,12 @@ constexpr int KEY_W = 0x57;
 constexpr std::uint32_t MAIN_STYLE = 0x06CA0000u;
 constexpr std::uint32_t MAIN_EX_STYLE = 0x300u;
 
-platform::LResult mainWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
-                                 platform::LParam lParam) {
-    if (message == platform::WM_SIZE) {
-        g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFF);
-        g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFF);
-        return 0;
-    }
-    return platform::current().defWindowProc(window, message, wParam, lParam);
-}
-
-bool sameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
-
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::install(&scripted);
         platform::WindowClass windowClass;
-        windowClass.windowProc = &mainWindowProc;
+        windowClass.windowProc = &windowProc;
         windowClass.className = "GLWindowClass";
         scripted.registerClass(windowClass);
 
@@ -127,48 +117,71 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Driving the ball ---------------------------------------------------------------
 
+// What a quarter of a second of driving from the starting pose (facing -z)
+// leaves, worked by hand: 60 units per second moves the ball 15 units along
+// its facing before the turn; 60 degrees per second turns it 15 degrees
+// (left when positive, reversed while it moves backwards); rolling at 140
+// degrees per second turns its spin 35 degrees about its right axis; the
+// camera swings its offset (0, 60, 140) by its own 15 degrees, behind the
+// ball again.
+constexpr float COS_7_5 = 0.9914449f, SIN_7_5 = 0.1305262f;
+constexpr float COS_17_5 = 0.9537170f, SIN_17_5 = 0.3007058f;
+const Quat NO_TURN{1.0f, 0.0f, 0.0f, 0.0f};
+const Quat TURNED_LEFT{COS_7_5, 0.0f, SIN_7_5, 0.0f};  // 15 degrees about +y
+const Quat TURNED_RIGHT{COS_7_5, 0.0f, -SIN_7_5, 0.0f};
+const Quat NO_ROLL{1.0f, 0.0f, 0.0f, 0.0f};
+const Quat ROLLED_FORWARDS{COS_17_5, -SIN_17_5, 0.0f, 0.0f};  // -35 degrees about +x
+const Quat ROLLED_BACKWARDS{COS_17_5, SIN_17_5, 0.0f, 0.0f};
+const Vec3 CAMERA_BEHIND{0.0f, 60.0f, 140.0f};
+const Vec3 CAMERA_SWUNG_LEFT{36.23467f, 60.0f, 135.22962f};  // 140 sin 15, 140 cos 15
+const Vec3 CAMERA_SWUNG_RIGHT{-36.23467f, 60.0f, 135.22962f};
+
 struct DriveCase {
     const char* name;
     std::vector<int> keys;
     Vec3 start;
-    float speed;        // units per second the ball is given
-    float spinRate;     // pitch of the rolling, degrees per second
-    float turnRate;     // heading, degrees per second
-    float cameraHeading;
+    float cameraHeading;  // the camera's heading rate, degrees per second
+    Vec3 end;             // where the ball is after the step
+    Quat orientation;     // its facing after the step
+    Quat spin;            // its rolling after the step
+    Vec3 cameraOffset;    // eye - target after the step
 };
 void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
 
 class DriveBall : public ControlsTest, public ::testing::WithParamInterface<DriveCase> {};
 
-TEST_P(DriveBall, MovementKeysSetSpeedSpinTurnAndTheCameraSwing) {
+void expectQuat(const Quat& actual, const Quat& expected, const char* what) {
+    EXPECT_NEAR(actual.w, expected.w, 1e-6f) << what;
+    EXPECT_NEAR(actual.x, expected.x, 1e-6f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-6f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-6f) << what;
+}
+
+void expectVec3(const Vec3& actual, const Vec3& expected, float tolerance, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+TEST_P(DriveBall, MovementKeysMoveTurnAndRollTheBallAndSwingTheCamera) {
     const DriveCase& c = GetParam();
-    constexpr float dt = 0.25f;
     g_ball.position = c.start;
-    Actor expectedBall = g_ball;
-    FollowCamera expectedCamera = g_camera;
+    g_camera.target = c.start;
     g_camera.pitchRate = 5.0f;  // left over from nowhere: the controls set it every frame
 
     frameHolding(c.keys);
-    driveBall(dt);
+    driveBall(0.25f);
 
-    expectedBall.setVelocity(Vec3(0.0f, 0.0f, c.speed));
-    expectedBall.addOrientationRate(c.turnRate, 0.0f, 0.0f);
-    expectedBall.addSpinRate(0.0f, c.spinRate, 0.0f);
-    expectedBall.update(dt);
-    expectedCamera.headingRate = c.cameraHeading;
-    expectedCamera.pitchRate = 0.0f;
-    expectedCamera.target = expectedBall.position;
-    expectedCamera.update(dt);
-
-    EXPECT_TRUE(sameMatrix(g_ball.worldMatrix, expectedBall.worldMatrix));
-    EXPECT_EQ(std::memcmp(&g_ball.orientation, &expectedBall.orientation, sizeof(Quat)), 0);
-    EXPECT_EQ(std::memcmp(&g_ball.spin, &expectedBall.spin, sizeof(Quat)), 0);
-    EXPECT_EQ(c.speed == 0.0f, std::memcmp(&g_ball.position, &c.start, sizeof(Vec3)) == 0)
-        << "the ball moves exactly when it is given a speed";
+    expectVec3(g_ball.position, c.end, 1e-4f, "position");
+    EXPECT_EQ(g_ball.worldMatrix.m[12], g_ball.position.x);
+    EXPECT_EQ(g_ball.worldMatrix.m[13], g_ball.position.y);
+    EXPECT_EQ(g_ball.worldMatrix.m[14], g_ball.position.z);
+    expectQuat(g_ball.orientation, c.orientation, "orientation");
+    expectQuat(g_ball.spin, c.spin, "spin");
     EXPECT_EQ(g_camera.headingRate, c.cameraHeading);
     EXPECT_EQ(g_camera.pitchRate, 0.0f);
-    EXPECT_EQ(std::memcmp(&g_camera.target, &g_ball.position, sizeof(Vec3)), 0);
-    EXPECT_TRUE(sameMatrix(g_camera.viewMatrix, expectedCamera.viewMatrix));
+    EXPECT_EQ(std::memcmp(&g_camera.target, &g_ball.position, sizeof(Vec3)), 0) << "the camera follows the ball";
+    expectVec3(g_camera.eye - g_camera.target, c.cameraOffset, 1e-3f, "camera offset");
 }
 
 const Vec3 CENTRE{0.0f, 21.0f, 0.0f};
@@ -178,17 +191,27 @@ const Vec3 NEAR_PLUS_Z_EDGE{0.0f, 21.0f, 480.0f};    // backwards leaves the flo
 INSTANTIATE_TEST_SUITE_P(
     Cases, DriveBall,
     ::testing::Values(
-        DriveCase{"NoKey", {}, CENTRE, 0, 0, 0, 0},
-        DriveCase{"W", {KEY_W}, CENTRE, 60, -140, 0, 0},
-        DriveCase{"UpAndLeftArrows", {platform::VK_UP, platform::VK_LEFT}, CENTRE, 60, -140, 60, 60},
-        DriveCase{"DownAndRightArrows", {platform::VK_DOWN, platform::VK_RIGHT}, CENTRE, -60, 140, -60, 60},
-        DriveCase{"WAndSGoBackwards", {KEY_W, KEY_S}, CENTRE, -60, 140, 0, 0},
-        DriveCase{"AAndDTurnLeft", {KEY_A, KEY_D}, CENTRE, 0, 0, 60, 60},
-        DriveCase{"SAndA", {KEY_S, KEY_A}, CENTRE, -60, 140, 60, -60},
-        DriveCase{"WFacingOutAtTheEdgeStopsButSpins", {KEY_W}, NEAR_MINUS_Z_EDGE, 0, -140, 0, 0},
-        DriveCase{"WAndAFacingOutAtTheEdgeStillTurn", {KEY_W, KEY_A}, NEAR_MINUS_Z_EDGE, 0, -140, 60, 60},
-        DriveCase{"SAtTheEdgeMovesBackInward", {KEY_S}, NEAR_MINUS_Z_EDGE, -60, 140, 0, 0},
-        DriveCase{"SAndAStoppedAtTheEdge", {KEY_S, KEY_A}, NEAR_PLUS_Z_EDGE, 0, 140, 60, 60}),
+        DriveCase{"NoKey", {}, CENTRE, 0, CENTRE, NO_TURN, NO_ROLL, CAMERA_BEHIND},
+        DriveCase{"W", {KEY_W}, CENTRE, 0, {0, 21, -15}, NO_TURN, ROLLED_FORWARDS, CAMERA_BEHIND},
+        DriveCase{"UpAndLeftArrows", {platform::VK_UP, platform::VK_LEFT}, CENTRE, 60, {0, 21, -15}, TURNED_LEFT,
+                  ROLLED_FORWARDS, CAMERA_SWUNG_LEFT},
+        // Right while backwards: the ball's turn is reversed, and the camera's
+        // rate negated, so both go left and the camera stays behind.
+        DriveCase{"DownAndRightArrows", {platform::VK_DOWN, platform::VK_RIGHT}, CENTRE, 60, {0, 21, 15}, TURNED_LEFT,
+                  ROLLED_BACKWARDS, CAMERA_SWUNG_LEFT},
+        DriveCase{"WAndSGoBackwards", {KEY_W, KEY_S}, CENTRE, 0, {0, 21, 15}, NO_TURN, ROLLED_BACKWARDS, CAMERA_BEHIND},
+        DriveCase{"AAndDTurnLeft", {KEY_A, KEY_D}, CENTRE, 60, CENTRE, TURNED_LEFT, NO_ROLL, CAMERA_SWUNG_LEFT},
+        DriveCase{"SAndA", {KEY_S, KEY_A}, CENTRE, -60, {0, 21, 15}, TURNED_RIGHT, ROLLED_BACKWARDS,
+                  CAMERA_SWUNG_RIGHT},
+        DriveCase{"WFacingOutAtTheEdgeStopsButSpins", {KEY_W}, NEAR_MINUS_Z_EDGE, 0, NEAR_MINUS_Z_EDGE, NO_TURN,
+                  ROLLED_FORWARDS, CAMERA_BEHIND},
+        DriveCase{"WAndAFacingOutAtTheEdgeStillTurn", {KEY_W, KEY_A}, NEAR_MINUS_Z_EDGE, 60, NEAR_MINUS_Z_EDGE,
+                  TURNED_LEFT, ROLLED_FORWARDS, CAMERA_SWUNG_LEFT},
+        DriveCase{"SAtTheEdgeMovesBackInward", {KEY_S}, NEAR_MINUS_Z_EDGE, 0, {0, 21, -465}, NO_TURN,
+                  ROLLED_BACKWARDS, CAMERA_BEHIND},
+        // Stopped, so not moving backwards: the turn is not reversed.
+        DriveCase{"SAndAStoppedAtTheEdge", {KEY_S, KEY_A}, NEAR_PLUS_Z_EDGE, 60, NEAR_PLUS_Z_EDGE, TURNED_LEFT,
+                  ROLLED_BACKWARDS, CAMERA_SWUNG_LEFT}),
     [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
 
 // ---- Command keys -------------------------------------------------------------------

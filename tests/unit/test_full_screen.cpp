@@ -7,11 +7,12 @@
 
 #include <cstdint>
 #include <ostream>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/Application.h"
 #include "app/FullScreen.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "scene/FollowCamera.h"
@@ -25,34 +26,34 @@ constexpr std::uint32_t MAIN_STYLE = 0x06CA0000u;
 constexpr std::uint32_t MAIN_EX_STYLE = 0x300u;
 constexpr std::uint32_t FULL_SCREEN_STYLE = 0x86000000u;
 
-// When set, size messages are held back and applied when the test says, as
-// an asynchronous window system delivers them in a later drain.
+// When set, size messages are held back and handed to the window procedure
+// when the test says, as an asynchronous window system delivers them in a
+// later drain. Everything else reaches windowProc as it comes.
 bool g_sizesArriveLate = false;
-std::vector<platform::LParam> g_lateSizes;
-
-void applySize(platform::LParam lParam) {
-    g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFF);
-    g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFF);
-}
+struct HeldSize {
+    platform::WindowHandle window;
+    platform::WParam wParam;
+    platform::LParam lParam;
+};
+std::vector<HeldSize> g_lateSizes;
 
 platform::LResult mainWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
                                  platform::LParam lParam) {
-    if (message == platform::WM_SIZE) {
-        if (g_sizesArriveLate) {
-            g_lateSizes.push_back(lParam);
-        } else {
-            applySize(lParam);
-        }
+    if (message == platform::WM_SIZE && g_sizesArriveLate) {
+        g_lateSizes.push_back({window, wParam, lParam});
         return 0;
     }
-    return platform::current().defWindowProc(window, message, wParam, lParam);
+    return windowProc(window, message, wParam, lParam);
 }
 
-FollowCamera projectionFor(int width, int height) {
-    FollowCamera camera;
-    camera.perspective(80.0f, float(double(width) / double(height)), 1.0f);
-    return camera;
-}
+// Elements 0 and 5 of the projection, which are all that the aspect ratio
+// changes; worked from the camera's rule for 80 degrees: f = aspect / tan 40
+// degrees and f x aspect.
+struct Projection {
+    float element0, element5;
+};
+constexpr Projection PROJECTION_16_9 = {2.118673f, 3.766530f};  // 1920 x 1080, 960 x 540, 800 x 450
+constexpr Projection PROJECTION_5_4 = {1.489692f, 1.862115f};   // 1280 x 1024
 
 bool sameRect(const platform::Rect& a, const platform::Rect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -63,6 +64,7 @@ struct SwitchCase {
     int screenWidth, screenHeight;
     int clientWidth, clientHeight;  // the centred window's client area
     bool sizesArriveLate;
+    Projection fullScreen, windowed;
 };
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
@@ -91,7 +93,9 @@ protected:
         ASSERT_EQ(g_app.clientWidth, c.clientWidth);
         ASSERT_EQ(g_app.clientHeight, c.clientHeight);
 
-        g_camera = projectionFor(c.clientWidth, c.clientHeight);
+        // A projection neither switch would build, so that each check sees
+        // the switch's own.
+        g_camera.perspective(80.0f, 1.0f, 1.0f);
         windowed = *scripted.window(g_app.window);
         g_sizesArriveLate = c.sizesArriveLate;
     }
@@ -103,8 +107,17 @@ protected:
     const ScriptedPlatform::Window& mainWindow() const { return *scripted.window(g_app.window); }
 
     void deliverLateSizes() {
-        for (platform::LParam size : g_lateSizes) applySize(size);
+        const std::vector<HeldSize> held = std::move(g_lateSizes);
         g_lateSizes.clear();
+        const bool late = g_sizesArriveLate;
+        g_sizesArriveLate = false;
+        for (const HeldSize& size : held) windowProc(size.window, platform::WM_SIZE, size.wParam, size.lParam);
+        g_sizesArriveLate = late;
+    }
+
+    static void expectProjection(const Projection& expected) {
+        EXPECT_NEAR(g_camera.projectionMatrix.m[0], expected.element0, 2e-6f);
+        EXPECT_NEAR(g_camera.projectionMatrix.m[5], expected.element5, 4e-6f);
     }
 
     void expectFullScreen() {
@@ -121,9 +134,7 @@ protected:
         EXPECT_EQ(scripted.topWindow(), g_app.window);
         EXPECT_EQ(g_app.clientWidth, c.screenWidth);
         EXPECT_EQ(g_app.clientHeight, c.screenHeight);
-        EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(c.screenWidth, c.screenHeight).projectionMatrix.m,
-                              sizeof(Mat4::m)),
-                  0);
+        expectProjection(c.fullScreen);
     }
 
     void expectWindowed() {
@@ -139,9 +150,7 @@ protected:
         EXPECT_FALSE(w.minimized);
         EXPECT_EQ(g_app.clientWidth, c.clientWidth);
         EXPECT_EQ(g_app.clientHeight, c.clientHeight);
-        EXPECT_EQ(std::memcmp(g_camera.projectionMatrix.m, projectionFor(c.clientWidth, c.clientHeight).projectionMatrix.m,
-                              sizeof(Mat4::m)),
-                  0);
+        expectProjection(c.windowed);
     }
 
     ScriptedPlatform scripted;
@@ -191,9 +200,10 @@ TEST_P(FullScreenSwitch, EachExitRestoresTheLatestEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullScreenSwitch,
-    ::testing::Values(SwitchCase{"HalfScreenWindow", 1920, 1080, 960, 540, false},
-                      SwitchCase{"SizesReportedLate", 1920, 1080, 960, 540, true},
-                      SwitchCase{"OtherAspectSizesReportedLate", 1280, 1024, 800, 450, true}),
+    ::testing::Values(
+        SwitchCase{"HalfScreenWindow", 1920, 1080, 960, 540, false, PROJECTION_16_9, PROJECTION_16_9},
+        SwitchCase{"SizesReportedLate", 1920, 1080, 960, 540, true, PROJECTION_16_9, PROJECTION_16_9},
+        SwitchCase{"OtherAspectSizesReportedLate", 1280, 1024, 800, 450, true, PROJECTION_5_4, PROJECTION_16_9}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

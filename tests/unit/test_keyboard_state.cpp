@@ -1,9 +1,9 @@
 // Key snapshots as event scripts: key messages are queued, the queue is
 // drained as the frame loop drains it, and each frame takes one snapshot.
 //
-// The snapshot object is created once per process, so the first-frame test
-// must run before any other test touches it: it is the first test here, and
-// ctest runs every test in a process of its own.
+// The snapshot object is created once per process and outlives each test,
+// so every test first clears both snapshots (the state of a new object) and
+// holds in any order, under --gtest_shuffle and --gtest_repeat.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,10 @@ protected:
     platform::WindowHandle window = 0;
 };
 
+// The first frame after start-up sees a key the user is still holding (the
+// one that started the program, say) as pressed: nothing was held before it.
 TEST_F(KeyboardStateTest, KeyHeldAtTheFirstFrameCountsAsPressed) {
+    startWithNoKeysHeld();
     backend().setKeyState(KEY_W, true);
     drainAndSnapshot();
     const KeyboardState& keys = KeyboardState::instance();

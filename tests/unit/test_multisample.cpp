@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,33 +67,37 @@ protected:
     }
 };
 
-TEST_F(Multisample, MostSamplesTheDriverOffers) {
-    struct Case {
-        const char* name;
-        ScriptedPlatform::ChooserScript chooser;
-        std::int32_t format, samples;
-        std::size_t attempts;
-    };
-    const Case cases[] = {
-        {"16 first", {{16, 8, 4}, false}, ScriptedPlatform::multisampleFormatFor(16), 16, 1},
-        {"8 but not 16", {{8, 4, 2}, false}, ScriptedPlatform::multisampleFormatFor(8), 8, 2},
-        {"only 1", {{1}, false}, ScriptedPlatform::multisampleFormatFor(1), 1, 5},
-        {"none", {{}, false}, 0, 1, 5},
-        {"success with no formats", {{16, 8, 4, 2, 1}, true}, 0, 1, 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();  // a fresh world
-        sp->setChooserScript(c.chooser);
-        std::int32_t format = -1;
-        chooseMultisamplePixelFormat(format);
-        EXPECT_EQ(format, c.format);
-        EXPECT_EQ(g_app.multisampleCount, c.samples);
-        EXPECT_EQ(attempts(), c.attempts);
-        EXPECT_EQ(sp->count("getProcAddress:wglChoosePixelFormatARB"), c.attempts);  // looked up at each attempt
-        expectProbeGone();
-    }
+struct SampleCase {
+    const char* name;
+    ScriptedPlatform::ChooserScript chooser;
+    std::int32_t format, samples;
+    std::size_t attempts;
+};
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
+class MostSamples : public Multisample, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(MostSamples, TheDriverOffersAreFoundFrom16Down) {
+    const SampleCase& c = GetParam();
+    sp->setChooserScript(c.chooser);
+    std::int32_t format = -1;
+    chooseMultisamplePixelFormat(format);
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(g_app.multisampleCount, c.samples);
+    EXPECT_EQ(attempts(), c.attempts);
+    EXPECT_EQ(sp->count("getProcAddress:wglChoosePixelFormatARB"), c.attempts);  // looked up at each attempt
+    expectProbeGone();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MostSamples,
+    ::testing::Values(
+        SampleCase{"SixteenFirst", {{16, 8, 4}, false}, ScriptedPlatform::multisampleFormatFor(16), 16, 1},
+        SampleCase{"EightButNotSixteen", {{8, 4, 2}, false}, ScriptedPlatform::multisampleFormatFor(8), 8, 2},
+        SampleCase{"OnlyOne", {{1}, false}, ScriptedPlatform::multisampleFormatFor(1), 1, 5},
+        SampleCase{"None", {{}, false}, 0, 1, 5},
+        SampleCase{"SuccessWithNoFormats", {{16, 8, 4, 2, 1}, true}, 0, 1, 5}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Multisample, AttributeListIsTheNinePairs) {
     sp->setChooserScript({{2}, false});
@@ -110,42 +115,52 @@ TEST_F(Multisample, AttributeListIsTheNinePairs) {
 
 // The GL name, the window system's multisample extension and its pixel-format
 // extension (on GLX: GLX_SGIX_fbconfig, or GLX 1.3 where it became core).
-TEST_F(Multisample, AllThreeExtensionsOrNoAttempt) {
-    struct Case {
-        const char* gl;
-        std::optional<std::string> windowSystem;
-        std::optional<OsVersion> glx;
-        bool attempted;
-    };
-    const char* GL = "GL_ARB_multitexture GL_ARB_multisample";
-    const Case cases[] = {
-        {GL, "WGL_ARB_multisample WGL_ARB_pixel_format", std::nullopt, true},
-        {"GL_ARB_multitexture", "WGL_ARB_multisample WGL_ARB_pixel_format", std::nullopt, false},
-        {"GL_ARB_multitexture", "WGL_ARB_multisample WGL_ARB_pixel_format GL_ARB_multisample_x", std::nullopt, false},
-        {GL, "WGL_ARB_pixel_format", std::nullopt, false},
-        {GL, "WGL_ARB_multisample", std::nullopt, false},
-        {GL, std::nullopt, std::nullopt, false},
-        {GL, "GLX_ARB_multisample GLX_SGIX_fbconfig", std::nullopt, true},
-        {GL, "GLX_ARB_multisample", OsVersion{1, 3}, true},
-        {GL, "GLX_ARB_multisample", OsVersion{1, 4}, true},
-        {GL, "GLX_ARB_multisample", OsVersion{1, 2}, false},
-        {GL, "GLX_SGIX_fbconfig", OsVersion{1, 4}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.gl << " | " << c.windowSystem.value_or("(null)"));
-        SetUp();  // a fresh world
-        sp->setChooserScript({{4}, false});
-        sp->setGlExtensions(std::string(c.gl));
-        sp->setWindowSystemExtensions(c.windowSystem);
-        sp->setWindowSystemVersion(c.glx);
-        std::int32_t format = -1;
-        chooseMultisamplePixelFormat(format);
-        EXPECT_EQ(attempts(), c.attempted ? 3u : 0u);
-        EXPECT_EQ(format, c.attempted ? ScriptedPlatform::multisampleFormatFor(4) : 0);
-        EXPECT_EQ(g_app.multisampleCount, c.attempted ? 4 : 1);
-        expectProbeGone();
-    }
+struct ExtensionCase {
+    const char* name;
+    const char* gl;
+    std::optional<std::string> windowSystem;
+    std::optional<OsVersion> glx;
+    bool attempted;
+};
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtensionsNeeded : public Multisample, public ::testing::WithParamInterface<ExtensionCase> {};
+
+TEST_P(ExtensionsNeeded, AllThreeOrNoAttempt) {
+    const ExtensionCase& c = GetParam();
+    sp->setChooserScript({{4}, false});
+    sp->setGlExtensions(std::string(c.gl));
+    sp->setWindowSystemExtensions(c.windowSystem);
+    sp->setWindowSystemVersion(c.glx);
+    std::int32_t format = -1;
+    chooseMultisamplePixelFormat(format);
+    EXPECT_EQ(attempts(), c.attempted ? 3u : 0u);
+    EXPECT_EQ(format, c.attempted ? ScriptedPlatform::multisampleFormatFor(4) : 0);
+    EXPECT_EQ(g_app.multisampleCount, c.attempted ? 4 : 1);
+    expectProbeGone();
 }
+
+constexpr const char* GL_BOTH = "GL_ARB_multitexture GL_ARB_multisample";
+constexpr const char* GL_NO_MULTISAMPLE = "GL_ARB_multitexture";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtensionsNeeded,
+    ::testing::Values(
+        ExtensionCase{"WglAllThree", GL_BOTH, "WGL_ARB_multisample WGL_ARB_pixel_format", std::nullopt, true},
+        ExtensionCase{"WglWithoutTheGlName", GL_NO_MULTISAMPLE, "WGL_ARB_multisample WGL_ARB_pixel_format",
+                      std::nullopt, false},
+        // A longer name that starts with the wanted one is not it.
+        ExtensionCase{"GlNameOnlyAsAPrefixOfAnother", GL_NO_MULTISAMPLE,
+                      "WGL_ARB_multisample WGL_ARB_pixel_format GL_ARB_multisample_x", std::nullopt, false},
+        ExtensionCase{"WglWithoutMultisample", GL_BOTH, "WGL_ARB_pixel_format", std::nullopt, false},
+        ExtensionCase{"WglWithoutPixelFormat", GL_BOTH, "WGL_ARB_multisample", std::nullopt, false},
+        ExtensionCase{"NoWindowSystemString", GL_BOTH, std::nullopt, std::nullopt, false},
+        ExtensionCase{"GlxWithFbconfig", GL_BOTH, "GLX_ARB_multisample GLX_SGIX_fbconfig", std::nullopt, true},
+        ExtensionCase{"Glx13", GL_BOTH, "GLX_ARB_multisample", OsVersion{1, 3}, true},
+        ExtensionCase{"Glx14", GL_BOTH, "GLX_ARB_multisample", OsVersion{1, 4}, true},
+        ExtensionCase{"Glx12WithoutFbconfig", GL_BOTH, "GLX_ARB_multisample", OsVersion{1, 2}, false},
+        ExtensionCase{"Glx14WithoutMultisample", GL_BOTH, "GLX_SGIX_fbconfig", OsVersion{1, 4}, false}),
+    [](const ::testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Multisample, WithoutTheStringEntryPointNoAttempt) {
     sp->setHasGetExtensionsString(false);
@@ -158,25 +173,27 @@ TEST_F(Multisample, WithoutTheStringEntryPointNoAttempt) {
 
 // A probe that fails anywhere yields the plain format, and leaves neither a
 // context, a window, a class nor a quit message behind.
-TEST_F(Multisample, AFailingProbeIsTornDown) {
-    const char* failures[] = {
-        "registerClass:DummyGLWindowClass", "createWindow:DummyGLWindowClass",
-        "getDC:DummyGLWindowClass",  // the create message refuses the window
-        "setPixelFormat:DummyGLWindowClass", "createContext:DummyGLWindowClass",
-        "makeCurrent:DummyGLWindowClass",
-    };
-    for (const char* failure : failures) {
-        SCOPED_TRACE(failure);
-        SetUp();  // a fresh world
-        sp->failCall(failure);
-        std::int32_t format = -1;
-        chooseMultisamplePixelFormat(format);
-        EXPECT_EQ(format, 0);
-        EXPECT_EQ(g_app.multisampleCount, 1);
-        EXPECT_EQ(attempts(), 0u);
-        expectProbeGone();
-    }
+class FailingProbe : public Multisample, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailingProbe, IsTornDownAndGivesThePlainFormat) {
+    sp->failCall(GetParam());
+    std::int32_t format = -1;
+    chooseMultisamplePixelFormat(format);
+    EXPECT_EQ(format, 0);
+    EXPECT_EQ(g_app.multisampleCount, 1);
+    EXPECT_EQ(attempts(), 0u);
+    expectProbeGone();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingProbe,
+                         ::testing::Values("registerClass:DummyGLWindowClass", "createWindow:DummyGLWindowClass",
+                                           "getDC:DummyGLWindowClass",  // the create message refuses the window
+                                           "setPixelFormat:DummyGLWindowClass", "createContext:DummyGLWindowClass",
+                                           "makeCurrent:DummyGLWindowClass"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string call = info.param;
+                             return call.substr(0, call.find(':'));
+                         });
 
 // The main context's own extension cache is not filled from the probe's.
 TEST_F(Multisample, ProbeKeepsItsOwnExtensionStrings) {

@@ -73,11 +73,16 @@ void draw(const FontRasterizer& font, unsigned char ch, DrawnChar& out, std::uin
 
 // Both rasterisers derive the cell from the face's Windows ascent and
 // descent, so the metrics agree exactly; advances are hinted by each on its
-// own, so a width may differ by a pixel.
+// own, so a width may differ by a pixel, but nearly all agree exactly (all
+// 95 under Wine 8): a rounding that put every advance a pixel off would stay
+// within the pixel and still be caught.
 TEST(GdiFont, ArialBoldTenPointMeasuresLikeFreeType) {
     const std::unique_ptr<FontRasterizer> font = FontRasterizer::create(atlasDescription());
     ASSERT_NE(font, nullptr);
-    RecordProperty("face", font->fileName());
+    // The face the reference was measured from: Arial's metric twin, which
+    // Wine maps Arial to; on Windows, Arial itself has the same metrics.
+    const std::string face = font->fileName();
+    EXPECT_TRUE(face == "Liberation Sans" || face == "Arial") << face;
     const TextMetrics& m = font->textMetrics();
     const TextMetrics& expected = reference::FREETYPE_METRICS;
     EXPECT_EQ(m.tmHeight, expected.tmHeight);
@@ -94,12 +99,14 @@ TEST(GdiFont, ArialBoldTenPointMeasuresLikeFreeType) {
         EXPECT_NEAR(width, linux, 1) << "'" << char(c) << "'";
         sameWidth += width == linux;
     }
-    RecordProperty("widthsEqualToFreeType", sameWidth);
+    EXPECT_GE(sameWidth, 90) << "advances equal to FreeType's, of 95";
 }
 
 // Each glyph's ink lies where FreeType puts it, within a pixel on every
 // side: the character cell's top at y, the origin at x, nothing cut off where
-// a glyph overhangs its cell; the space has none.
+// a glyph overhangs its cell; the space has none. Most boxes agree exactly
+// (57 of the 94 inked under Wine 8), so a drawing position a pixel off for
+// every glyph, which the pixel's leeway would let through, is caught.
 TEST(GdiFont, GlyphsSitWhereFreeTypeDrawsThem) {
     const std::unique_ptr<FontRasterizer> font = FontRasterizer::create(atlasDescription());
     ASSERT_NE(font, nullptr);
@@ -122,7 +129,7 @@ TEST(GdiFont, GlyphsSitWhereFreeTypeDrawsThem) {
         sameBox += drawn.ink.left == linux.left && drawn.ink.right == linux.right && drawn.ink.top == linux.top &&
                    drawn.ink.bottom == linux.bottom;
     }
-    RecordProperty("inkBoxesEqualToFreeType", sameBox);
+    EXPECT_GE(sameBox, 47) << "ink boxes equal to FreeType's, of 94";
 
     // Drawn in the context's colour: yellow ink has no blue and equal red
     // and green, and a stem of 'l' is fully covered.
@@ -163,7 +170,6 @@ TEST(GdiFont, HeightAndNameFollowTheDescription) {
         const std::unique_ptr<FontRasterizer> font = FontRasterizer::create(description);
         ASSERT_NE(font, nullptr);
         const TextMetrics& m = font->textMetrics();
-        EXPECT_GT(m.tmHeight, 0);
         EXPECT_EQ(m.tmHeight, m.tmAscent + m.tmDescent);
         // GDI under Wine rounds its internal leading on its own, so the em it
         // implies may be a pixel off the one asked for.

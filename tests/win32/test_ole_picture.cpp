@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -173,8 +174,8 @@ TEST_F(OlePicture, PictureComesBackUprightAndReducedToFit) {
     EXPECT_EQ(refusing.width, 45);
 }
 
-// A 2 x 2, 24-bit Windows bitmap, and a 1 x 1 GIF: pictures OLE would show,
-// which the program does not take for JPEGs.
+// A 2 x 2, 24-bit Windows bitmap, stored bottom row first: blue and white
+// on top, red and green below.
 Bytes bitmapFile() {
     Bytes b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
                40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
@@ -184,9 +185,52 @@ Bytes bitmapFile() {
     return b;
 }
 
+// A 1 x 1 GIF of one white pixel.
 Bytes gifFile() {
     return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
             ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+}
+
+// A 2 x 2, 32-bit icon, opaque: blue and cyan on top, red and green below.
+Bytes iconFile() {
+    Bytes b = {0, 0, 1, 0, 1, 0,                                       // directory: one icon
+               2, 2, 0, 0, 1, 0, 32, 0, 40 + 16 + 8, 0, 0, 0, 22, 0, 0, 0,  // its entry
+               40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0,        // colour and mask: twice the height
+               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes colours = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 0, 255};  // bottom row first
+    const Bytes mask(8, 0);
+    b.insert(b.end(), colours.begin(), colours.end());
+    b.insert(b.end(), mask.begin(), mask.end());
+    return b;
+}
+
+// A placeable Windows metafile, 20 x 20 units at 96 per inch: red in the top
+// half, blue in the bottom half. Recorded by GDI, with the 22-byte header
+// that placeable metafile files begin with.
+Bytes metafileFile() {
+    HDC recorder = CreateMetaFileA(nullptr);
+    if (!recorder) return {};
+    // Its own window, as metafile files set it: 20 x 20 units from (0, 0).
+    SetWindowOrgEx(recorder, 0, 0, nullptr);
+    SetWindowExtEx(recorder, 20, 20, nullptr);
+    const RECT top = {0, 0, 20, 10};
+    const RECT bottom = {0, 10, 20, 20};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(recorder, &top, red);
+    FillRect(recorder, &bottom, blue);
+    HMETAFILE metafile = CloseMetaFile(recorder);
+    DeleteObject(red);
+    DeleteObject(blue);
+    if (!metafile) return {};
+    Bytes records(GetMetaFileBitsEx(metafile, 0, nullptr));
+    GetMetaFileBitsEx(metafile, static_cast<UINT>(records.size()), records.data());
+    DeleteMetaFile(metafile);
+    std::uint16_t header[11] = {0xCDD7, 0x9AC6, 0, 0, 0, 20, 20, 96, 0, 0, 0};
+    for (int i = 0; i < 10; ++i) header[10] ^= header[i];
+    Bytes b(reinterpret_cast<const std::uint8_t*>(header), reinterpret_cast<const std::uint8_t*>(header) + 22);
+    b.insert(b.end(), records.begin(), records.end());
+    return b;
 }
 
 Bytes cutWithEndMarker(const Bytes& jpeg, std::size_t keep) {
@@ -194,6 +238,10 @@ Bytes cutWithEndMarker(const Bytes& jpeg, std::size_t keep) {
     cut.push_back(0xFF);
     cut.push_back(0xD9);
     return cut;
+}
+
+Bytes firstBytes(const Bytes& bytes, std::size_t count) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 Bytes restartsJpeg() { return Bytes(std::begin(reference::RESTARTS_JPEG), std::end(reference::RESTARTS_JPEG)); }
@@ -234,13 +282,52 @@ TEST_F(OlePicture, DamagedAndForeignFilesAreRefused) {
         {"the last bytes of data cut, with an end marker", cutWithEndMarker(jpeg, jpeg.size() - 12)},
         {"a frame and no scan", cutWithEndMarker(jpeg, findMarker(jpeg, 0xDA))},
         {"restart markers, cut with an end marker", cutWithEndMarker(restarts, restarts.size() / 2)},
-        {"a Windows bitmap", bitmapFile()},
-        {"a GIF", gifFile()},
+        // Other kinds are OLE's to judge: it refuses a GIF without its image.
+        {"a GIF without its image", firstBytes(gifFile(), 19)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImageSurface surface;
         EXPECT_FALSE(surface.loadFile(write("damaged.jpg", c.bytes).c_str()));
+    }
+}
+
+// Every file whose name is not a TGA's goes to OLE, which decodes more
+// than JPEG: under a .jpg name a bitmap, a GIF, an icon and a metafile load,
+// upright, each with its own size and colours.
+TEST_F(OlePicture, OtherPictureKindsUnderAJpegNameLoadUpright) {
+    using Pixel = std::array<std::uint8_t, 3>;  // blue, green, red
+    const Pixel blue = {255, 0, 0}, cyan = {255, 255, 0}, red = {0, 0, 255}, green = {0, 255, 0};
+    struct Sample {
+        int x, y;
+        Pixel colour;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::int32_t width, height;
+        std::vector<Sample> samples;
+    };
+    const Bytes metafile = metafileFile();
+    ASSERT_FALSE(metafile.empty()) << "GDI recorded no metafile";
+    const Case cases[] = {
+        {"bitmap", bitmapFile(), 2, 2, {{0, 0, blue}, {1, 0, {255, 255, 255}}, {0, 1, red}, {1, 1, green}}},
+        {"icon", iconFile(), 2, 2, {{0, 0, blue}, {1, 0, cyan}, {0, 1, red}, {1, 1, green}}},
+        {"GIF", gifFile(), 1, 1, {{0, 0, {255, 255, 255}}}},
+        {"metafile", metafile, 20, 20, {{10, 2, red}, {10, 17, blue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelTarget target;
+        ASSERT_TRUE(platform::decodePicture(write("picture.jpg", c.bytes).c_str(), 8192, target));
+        ASSERT_EQ(target.width, c.width);
+        ASSERT_EQ(target.height, c.height);
+        for (const Sample& sample : c.samples) {
+            SCOPED_TRACE(testing::Message() << "pixel " << sample.x << ", " << sample.y);
+            const std::uint8_t* p = target.at(sample.x, sample.y);
+            EXPECT_EQ((Pixel{p[0], p[1], p[2]}), sample.colour);
+            EXPECT_EQ(p[3], 255);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 
 #include <cstdint>
+#include <string>
 
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -92,7 +93,17 @@ TEST_F(Win32Context, MainContextWithTheWindowSystemEntryPoints) {
     ASSERT_NE(g_app.renderContext, 0u);
     EXPECT_EQ(backend().currentDC(), g_app.deviceContext);
     EXPECT_EQ(samplesOfCurrentDrawable(), g_app.multisampleCount);
-    EXPECT_GE(g_app.maxAnisotropy, 1);
+    // The level in use is the one this driver offers through WGL, or, on
+    // llvmpipe, the 1 of its workaround, below the 16 it offers.
+    GLint driverMaximum = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverMaximum);
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer.rfind("llvmpipe", 0) == 0) {
+        EXPECT_EQ(driverMaximum, 16) << renderer;
+        EXPECT_EQ(g_app.maxAnisotropy, 1) << renderer;
+    } else {
+        EXPECT_EQ(g_app.maxAnisotropy, driverMaximum) << renderer;
+    }
 
     // Names only the window-system string carries reach the test through
     // the extension-string adapter.
