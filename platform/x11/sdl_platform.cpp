@@ -214,6 +214,8 @@ private:
     std::string previous_;
 };
 
+}  // namespace
+
 // SDL's video start, without two costs of things the program never uses,
 // which SDL 2 has no hint for. Both variables are set only while SDL starts
 // (the program runs no other thread then) and put back after it.
@@ -230,8 +232,11 @@ private:
 //    installed leaves a bus of its own running after the program; such a
 //    bus has neither service. The address is then one that fails at once,
 //    and SDL, as when the start of a bus fails, does without one.
-bool startSdlVideo() {
-    ScopedVariable composeTable("XCOMPOSEFILE", "/dev/null");
+bool startSdlVideo(bool x11) {
+    // xkbcommon, which SDL's Wayland driver uses, refuses an empty compose
+    // file out loud; it reads the table only when a key needs it.
+    std::unique_ptr<ScopedVariable> composeTable;
+    if (x11) composeTable = std::make_unique<ScopedVariable>("XCOMPOSEFILE", "/dev/null");
     std::unique_ptr<ScopedVariable> noBus;
     const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (busAddress == nullptr || busAddress[0] == '\0') {
@@ -242,8 +247,6 @@ bool startSdlVideo() {
     }
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
-
-}  // namespace
 
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;

@@ -65,6 +65,11 @@ VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
 
+// SDL_Init(SDL_INIT_VIDEO) without what the program never uses (on X11 the
+// locale's compose table; the start of a message bus where there is none);
+// true on success.
+bool startSdlVideo(bool x11 = true);
+
 class SdlPlatform : public Platform {
 public:
     SdlPlatform();

@@ -61,9 +61,9 @@ bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
         if (reason) *reason = failureReason_.c_str();
         return false;
     };
-    const int started = SDL_Init(SDL_INIT_VIDEO);
+    const bool started = startSdlVideo(false);
     if (ownAppId) unsetenv("SDL_VIDEO_X11_WMCLASS");  // not for the X11 driver, nor for child processes
-    if (started != 0)
+    if (!started)
         return failed(std::string("cannot start the video subsystem on display ") + g_compositorName + ": " +
                       SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();
