@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a Wayland desktop (headless sway, no XWayland), with DISPLAY
 # set as well, as on a desktop that runs XWayland:
-#   - it runs natively on Wayland and opens no X11 connection;
+#   - it runs natively on Wayland and opens no X11 connection; the user's
+#     SDL_VIDEODRIVER=x11 still wins;
 #   - the window is 960 x 540, centred and floating as sway reports it, with
 #     no window rule; titled "Tarnwick", app_id the desktop entry's id;
 #   - the overlay reads 4x multisampling (llvmpipe's most on EGL), 1x
@@ -98,4 +99,12 @@ wl_key -k Escape
 wait_app_exit 60
 [ "$APP_STATUS" = 0 ] || fail "Escape: exit status $APP_STATUS"
 [ "$(grep -c . "$E2E_TMP/x-connections")" = "$connections_before" ] || fail "the program opened an X11 connection"
+
+# The user's own SDL_VIDEODRIVER wins: with x11 the program goes to the X
+# display (which only counts, so the start fails) and not to sway.
+SDL_VIDEODRIVER=x11 start_app
+wait_app_exit 60
+[ "$APP_STATUS" = 1 ] || fail "SDL_VIDEODRIVER=x11 against a display that refuses: status $APP_STATUS, expected 1"
+[ "$(grep -c . "$E2E_TMP/x-connections")" -gt "$connections_before" ] ||
+  fail "with SDL_VIDEODRIVER=x11 the program did not go to the X display: $(cat "$E2E_TMP/stderr")"
 echo "PASS"
