@@ -260,10 +260,6 @@ bool SdlPlatform::initialize(const char** reason) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, onWayland ? "wayland,x11" : "x11");
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool userChoice = chosen != nullptr && chosen[0] != '\0';
-    if (userChoice ? std::strncmp(chosen, "wayland", 7) == 0 : onWayland) {
-        bool fallBack = false;
-        if (startWayland(reason, &fallBack) || !fallBack) return initialized_;
-    }
     // Interrupt and termination signals are the program's own business (see
     // setInterruptHandler); SDL's handlers would only queue a quit event that
     // a blocked wait does not always see.
@@ -272,6 +268,10 @@ bool SdlPlatform::initialize(const char** reason) {
     // A compositor must not be told to stop compositing a window that is
     // merely screen-sized.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (userChoice ? std::strncmp(chosen, "wayland", 7) == 0 : onWayland) {
+        bool fallBack = false;
+        if (startWayland(reason, &fallBack) || !fallBack) return initialized_;
+    }
 
     // Tell the user which display could not be reached before SDL gives its
     // own, vaguer words for it.

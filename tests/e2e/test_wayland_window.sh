@@ -9,7 +9,7 @@
 #     anisotropic filtering (the llvmpipe rule), vertical sync disabled;
 #   - W rolls the ball, H shows the help and back, V switches vertical sync
 #     and back, Alt+Enter covers the output and comes back, Escape ends the
-#     program with status 0;
+#     program with status 0, and so does SIGTERM while it sleeps;
 #   - a start-up error without the message box's helper (zenity) still
 #     reaches the user on standard error, with status 1.
 source "$(dirname "$0")/wayland_lib.sh"
@@ -99,6 +99,19 @@ wl_key -k Escape
 wait_app_exit 60
 [ "$APP_STATUS" = 0 ] || fail "Escape: exit status $APP_STATUS"
 [ "$(grep -c . "$E2E_TMP/x-connections")" = "$connections_before" ] || fail "the program opened an X11 connection"
+
+# SIGTERM while the program sleeps in its wait on the compositor (the focus
+# on an empty workspace) ends it through its normal shut-down: status 0,
+# nothing on standard error.
+start_wl_app
+wait_wl_window
+swaymsg workspace 2 >/dev/null || fail "sway did not switch to workspace 2"
+wait_wl "False" "on an empty workspace" focused
+kill -TERM "$APP_PID"
+wait_app_exit 60
+[ "$APP_STATUS" = 0 ] || fail "SIGTERM while asleep: status $APP_STATUS, expected 0"
+[ ! -s "$E2E_TMP/stderr" ] || fail "SIGTERM while asleep wrote: $(cat "$E2E_TMP/stderr")"
+swaymsg workspace 1 >/dev/null || fail "sway did not switch back to workspace 1"
 
 # The user's own SDL_VIDEODRIVER wins: with x11 the program goes to the X
 # display (which only counts, so the start fails) and not to sway.
