@@ -62,6 +62,10 @@ void toggleFullScreen() {
                             savedWindowRect.bottom - savedWindowRect.top, platform::SWP_SHOWWINDOW);
     }
 
+    fitProjectionToClientArea();
+}
+
+void fitProjectionToClientArea() {
     // A zero height (a window minimised when it was entered) has no aspect
     // ratio; the projection then keeps the one it has.
     if (g_app.clientHeight > 0 && g_app.clientWidth > 0) {

@@ -4,3 +4,7 @@
 // topmost, screen-sized window (the display mode is never changed), and
 // rebuilds the camera's projection for the new client area.
 void toggleFullScreen();
+
+// The camera's projection for the present client area; an empty one (a
+// minimised window) keeps the projection it has.
+void fitProjectionToClientArea();

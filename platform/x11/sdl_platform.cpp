@@ -214,6 +214,8 @@ private:
     std::string previous_;
 };
 
+}  // namespace
+
 // SDL's video start, without two costs of things the program never uses,
 // which SDL 2 has no hint for. Both variables are set only while SDL starts
 // (the program runs no other thread then) and put back after it.
@@ -230,8 +232,11 @@ private:
 //    installed leaves a bus of its own running after the program; such a
 //    bus has neither service. The address is then one that fails at once,
 //    and SDL, as when the start of a bus fails, does without one.
-bool startSdlVideo() {
-    ScopedVariable composeTable("XCOMPOSEFILE", "/dev/null");
+bool startSdlVideo(bool x11) {
+    // xkbcommon, which SDL's Wayland driver uses, refuses an empty compose
+    // file out loud; it reads the table only when a key needs it.
+    std::unique_ptr<ScopedVariable> composeTable;
+    if (x11) composeTable = std::make_unique<ScopedVariable>("XCOMPOSEFILE", "/dev/null");
     std::unique_ptr<ScopedVariable> noBus;
     const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (busAddress == nullptr || busAddress[0] == '\0') {
@@ -243,14 +248,18 @@ bool startSdlVideo() {
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
-}  // namespace
-
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;
 
-    // GLX needs an X server; SDL would otherwise try Wayland or fall back to
-    // a dummy driver and report success without a screen.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    // A Wayland desktop gets SDL's Wayland driver (SDL 2.26 would take X11
+    // first, through XWayland), anything else X11; the user's own
+    // SDL_VIDEODRIVER wins, as SDL gives an environment variable precedence
+    // over a hint of normal priority.
+    const char* waylandName = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = waylandName != nullptr && waylandName[0] != '\0';
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, onWayland ? "wayland,x11" : "x11");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool userChoice = chosen != nullptr && chosen[0] != '\0';
     // Interrupt and termination signals are the program's own business (see
     // setInterruptHandler); SDL's handlers would only queue a quit event that
     // a blocked wait does not always see.
@@ -259,6 +268,10 @@ bool SdlPlatform::initialize(const char** reason) {
     // A compositor must not be told to stop compositing a window that is
     // merely screen-sized.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (userChoice ? std::strncmp(chosen, "wayland", 7) == 0 : onWayland) {
+        bool fallBack = false;
+        if (startWayland(reason, &fallBack) || !fallBack) return initialized_;
+    }
 
     // Tell the user which display could not be reached before SDL gives its
     // own, vaguer words for it.
@@ -332,7 +345,11 @@ void SdlPlatform::shutdown() {
     setInterruptHandler(nullptr);
     if (currentContext_ != 0) makeCurrent(0, 0);
     releaseRetiredDrawable();
-    for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    if (wayland_) {
+        shutdownEgl();
+    } else {
+        for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    }
     contexts_.clear();
     for (auto& entry : windows_) {
         if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
@@ -342,6 +359,8 @@ void SdlPlatform::shutdown() {
     formatsLoaded_ = false;
     queue_.clear();
     display_ = nullptr;
+    wlDisplay_ = nullptr;
+    wayland_ = false;
     SDL_Quit();
     initialized_ = false;
 }
@@ -403,6 +422,11 @@ void SdlPlatform::pumpEvents() {
     if (!initialized_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) translateEvent(event);
+    if (wayland_) {
+        checkCompositor();
+        if (syncPending_) syncWithCompositor();
+        return;
+    }
     if (syncPending_ && XEventsQueued(display_, QueuedAfterFlush) == 0) syncWithServer();
 }
 
@@ -442,6 +466,13 @@ void SdlPlatform::waitMessage() {
         // query, a GLX call) may have brought events into Xlib's queue: the
         // connection's descriptor would not show either.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+        if (wayland_) {
+            if (waitOnCompositor(wakeDescriptor())) {
+                drainWakeDescriptor();
+                return;
+            }
+            continue;
+        }
         if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
 
         pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
@@ -535,6 +566,7 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
 }
 
 void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
+    if (wayland_ && translateWaylandWindowEvent(window, event)) return;
     const WindowHandle handle = window.handle;
     switch (event.event) {
     // Activation follows what the X server says once the events read so far
@@ -866,6 +898,7 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 // is the one full screen covers.
 void SdlPlatform::screenSize(int& width, int& height) {
     width = height = 0;
+    if (wayland_) return waylandScreenSize(width, height);
     if (display_ == nullptr) return;
     const ::Window root = RootWindow(display_, screen_);
     int eventBase = 0, errorBase = 0;
@@ -948,6 +981,8 @@ int screenDpi(Display* display, int screen) {
 
 int SdlPlatform::logPixelsY() {
     if (logPixelsY_ >= 0) return logPixelsY_;
+    // Wayland's counterpart of a per-monitor DPI: the output's scale.
+    if (wayland_) return logPixelsY_ = static_cast<int>(std::lround(96.0 * waylandScale()));
     // The font may ask before the connection is up; a short connection of
     // its own answers then.
     Display* display = display_;
