@@ -111,6 +111,17 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_DESTROY:
         p.postQuitMessage(0);
         return 0;
+    case WM_DPICHANGED: {
+        // Aware of each screen's resolution: the text keeps its size in
+        // inches, and the window takes the rectangle suggested for the new
+        // resolution (on Wayland, the one the compositor has already given).
+        rebuildOverlayFont(int((std::uint32_t(wParam) >> 16) & 0xFFFFu));
+        if (const Rect* suggested = reinterpret_cast<const Rect*>(lParam))
+            p.setWindowPos(window, ZOrder::Unchanged, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER);
+        return 0;
+    }
     case WM_SIZE:
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);

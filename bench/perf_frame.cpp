@@ -52,6 +52,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -369,7 +370,7 @@ void drawFloorFrame(const Pose& pose) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(pose.projection.data());
     glMatrixMode(GL_MODELVIEW);
@@ -461,6 +462,12 @@ void printTail(const char* name, const bench::Tail& t) {
                 t.frames ? 1000.0 * double(t.over100) / double(t.frames) : 0.0, t.over250);
 }
 
+double processorSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main() {
@@ -529,14 +536,17 @@ int main() {
     floorIntervals.reserve(oursIntervals.capacity());
     AllocationCounts oursAllocations, floorAllocations;
     double oursSeconds = 0;
+    double oursProcessor = 0, floorProcessor = 0;  // the whole process's, every thread
     int round = 0;
     for (; seconds > 0 ? oursSeconds < seconds : round < rounds; ++round) {
         const std::size_t before0 = oursIntervals.size();
         CALLGRIND_ZERO_STATS;
         AllocationCounts before = AllocationCounts::now();
+        const double cpuBefore = processorSeconds();
         counting = true;
         runOurs(frames, &oursIntervals);
         counting = false;
+        oursProcessor += processorSeconds() - cpuBefore;
         oursAllocations += AllocationCounts::now() - before;
         CALLGRIND_DUMP_STATS_AT("ours");
         for (std::size_t i = before0; i < oursIntervals.size(); ++i) oursSeconds += oursIntervals[i];
@@ -544,9 +554,11 @@ int main() {
 
         CALLGRIND_ZERO_STATS;
         before = AllocationCounts::now();
+        const double floorCpuBefore = processorSeconds();
         counting = true;
         runFloor(frames, &floorIntervals);
         counting = false;
+        floorProcessor += processorSeconds() - floorCpuBefore;
         floorAllocations += AllocationCounts::now() - before;
         CALLGRIND_DUMP_STATS_AT("floor");
     }
@@ -575,6 +587,10 @@ int main() {
     std::printf("median frame, ours:  %8.3f ms  (%.1f frames per second)\n", oursMedian * 1e3, 1.0 / oursMedian);
     std::printf("median frame, floor: %8.3f ms  (%.1f frames per second)\n", floorMedian * 1e3, 1.0 / floorMedian);
     std::printf("ours / floor: %.3f\n", floorMedian > 0 ? oursMedian / floorMedian : 0.0);
+    // Processor time is less moved by other work on the machine than the
+    // wall clock: the renderer's threads wait for processors, not on them.
+    std::printf("processor time per frame (all threads), ours: %.3f ms\n", oursProcessor * 1e3 / drawn);
+    if (withFloor) std::printf("processor time per frame (all threads), floor: %.3f ms\n", floorProcessor * 1e3 / drawn);
     printTail("ours", bench::tailOf(oursIntervals));
     if (withFloor) printTail("floor", bench::tailOf(floorIntervals));
     std::printf("heap allocations per frame, ours:  %.2f operator new (main thread), %.2f malloc (main thread), "

@@ -7,10 +7,11 @@
 // bare_window (from its own folder) in turn, each a fresh process timed from
 // just before the fork. With "ours" it is the program's own start-up: the
 // steps of runApplication (platform, window, initApplication, pin, show) and
-// the real loop up to its first swap. The breakdown inside initApplication
-// comes from a few library calls this program wraps and time-stamps (window,
-// context and font calls, JPEG decoding, GLU's mipmap building); each wrapper
-// hands the call on unchanged.
+// the real loop up to its first swap. The breakdown comes from a few library
+// calls this program wraps and time-stamps (the X connection, SDL's start,
+// window, context, font and texture calls, JPEG decoding, the floor's list);
+// each wrapper hands the call on unchanged. The steps follow one another, so
+// they add up to the whole, from the process's start to the first frame.
 //
 // With "ours-probe" it is the same start-up with the backend making the
 // multisample probe window and its context, as it did before GLX was asked
@@ -53,7 +54,7 @@ struct Event {
     double start;
     double end;
 };
-constexpr int MAX_EVENTS = 256;
+constexpr int MAX_EVENTS = 1024;
 Event events[MAX_EVENTS];
 int eventCount = 0;
 bool recording = false;
@@ -176,6 +177,50 @@ GLint gluBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei 
     return real(target, components, width, height, format, type, data);
 }
 
+// The scene's own steps are found by the library calls that begin and end
+// them: the font's fontconfig match and atlas upload, each texture's decoder
+// and its uploads (one glTexImage2D a mipmap level), the floor's list.
+FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
+    static auto real = next<FcPattern* (*)(FcConfig*, FcPattern*, FcResult*)>("FcFontMatch");
+    Stamp stamp("FcFontMatch");
+    return real(config, pattern, result);
+}
+
+void glGenTextures(GLsizei n, GLuint* textures) {
+    static auto real = next<void (*)(GLsizei, GLuint*)>("glGenTextures");
+    Stamp stamp("glGenTextures");
+    real(n, textures);
+}
+
+void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                  GLenum format, GLenum type, const void* pixels) {
+    static auto real =
+        next<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>("glTexImage2D");
+    Stamp stamp("glTexImage2D");
+    real(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+GLuint glGenLists(GLsizei range) {
+    static auto real = next<GLuint (*)(GLsizei)>("glGenLists");
+    Stamp stamp("glGenLists");
+    return real(range);
+}
+
+// The platform's start: the program's own X connection (for its message when
+// there is no display), SDL's video start, the hidden window through which
+// SDL's connection is reached.
+Display* XOpenDisplay(const char* name) {
+    static auto real = next<Display* (*)(const char*)>("XOpenDisplay");
+    Stamp stamp("XOpenDisplay");
+    return real(name);
+}
+
+int SDL_Init(Uint32 flags) {
+    static auto real = next<int (*)(Uint32)>("SDL_Init");
+    Stamp stamp("SDL_Init");
+    return real(flags);
+}
+
 }  // extern "C"
 
 namespace {
@@ -190,7 +235,7 @@ void drawFirstFrame() {
     platform::current().postQuitMessage(0);
 }
 
-// Finds the n-th (from 1) event of a name after index `from`; -1 if none.
+// Finds the n-th (from 1) event of a name from index `from` on; -1 if none.
 int findEvent(const char* name, int n = 1, int from = 0) {
     for (int i = from; i < eventCount; ++i)
         if (std::strcmp(events[i].name, name) == 0 && --n == 0) return i;
@@ -209,6 +254,7 @@ int runOurs(bool withProbe) {
     std::printf("main %.9f\n", mainStart);
     if (!bench::enterAssetsFolder()) return 1;
 
+    recording = true;
     platform::Platform* backend = withProbe ? new ProbingPlatform() : platform::createSdlPlatform();
     platform::install(backend);
     const char* reason = nullptr;
@@ -225,7 +271,7 @@ int runOurs(bool withProbe) {
     if (g_app.window == 0) return 1;
     const double windowMade = bench::nowSeconds();
 
-    recording = true;
+    const int applicationFirst = eventCount;
     const bool started = initApplication();
     recording = false;
     const double applicationReady = bench::nowSeconds();
@@ -240,62 +286,103 @@ int runOurs(bool withProbe) {
     std::printf("presented %.9f\n", presented);
     std::printf("samples %d\n", int(g_app.multisampleCount));
 
-    // The breakdown. Inside initApplication: the multisample negotiation
-    // first (where the window system needs a context for it, with the probe's
-    // window and context, made and torn down); then the main window gets its
-    // format (its X window made anew with the format's visual), a context, and
-    // makes it current; then the scene: the font (from its first
-    // font-configuration call), each texture (file, decode, mipmaps).
-    auto step = [](const char* name, double from, double to) {
-        std::printf("step %s %.3f\n", name, (to - from) * 1e3);
+    // The breakdown: every step from main to the first presented frame, each
+    // beginning where the one before it ended, so that they add up to the
+    // whole; "of which" rows are parts of the step above them.
+    auto step = [](const std::string& name, double from, double to) {
+        std::printf("step %s %.3f\n", name.c_str(), (to - from) * 1e3);
     };
-    step("platform (SDL video, X connection)", mainStart, initialized);
+    auto sum = [](const char* name, int from, int to) {
+        double total = 0.0;
+        for (int i = from; i < to; ++i)
+            if (std::strcmp(events[i].name, name) == 0) total += events[i].end - events[i].start;
+        return total;
+    };
+
+    // The platform: the program's own X connection (it tells the user which
+    // display could not be reached), SDL's video start, then the hidden
+    // window that hands over SDL's connection.
+    step("platform (X connection, SDL video, SDL's connection)", mainStart, initialized);
+    const int ownConnection = findEvent("XOpenDisplay");
+    const int sdlInit = findEvent("SDL_Init");
+    if (ownConnection >= 0) step("  of which the program's own X connection", events[ownConnection].start, events[ownConnection].end);
+    if (sdlInit >= 0) step("  of which SDL_Init (video)", events[sdlInit].start, events[sdlInit].end);
     step("main window (hidden, centred)", initialized, windowMade);
-    const int font = findEvent("FcPatternCreate");
+
+    // Inside initApplication: the multisample negotiation first (where the
+    // window system needs a context for it, with the probe's window and
+    // context, made and torn down); then the main window gets its format (its
+    // X window made anew with the format's visual), a context, and makes it
+    // current; then the scene: the font, each texture, the floor's list.
+    const int font = findEvent("FcPatternCreate", 1, applicationFirst);
     int mainContext = -1, mainCurrent = -1, contexts = 0;
-    for (int i = 0; i < font; ++i) {
+    for (int i = applicationFirst; i < font; ++i) {
         if (std::strcmp(events[i].name, "glXCreateNewContext") == 0) mainContext = i, ++contexts;
         if (std::strcmp(events[i].name, "glXMakeCurrent") == 0) mainCurrent = i;
     }
     int formatSet = -1;  // the main window's X window made anew with its format's visual
-    for (int i = 0; i < mainContext; ++i)
+    for (int i = applicationFirst; i < mainContext; ++i)
         if (std::strcmp(events[i].name, "SDL_CreateWindow") == 0) formatSet = i;
-    const int configurations = findEvent("glXGetFBConfigs");
-    if (font >= 0 && mainContext >= 0 && mainCurrent > mainContext && formatSet >= 0) {
+    const int floorList = findEvent("glGenLists", 1, applicationFirst);
+    int decoders[3];
+    for (int k = 0; k < 3; ++k) decoders[k] = findEvent("jpeg_CreateDecompress", k + 1, applicationFirst);
+    const bool found = font >= 0 && mainContext >= 0 && mainCurrent > mainContext && formatSet >= 0 &&
+                       floorList > decoders[2] && decoders[0] > font && decoders[1] > decoders[0] &&
+                       decoders[2] > decoders[1];
+    if (!found) {
+        std::printf("step initApplication (its calls not found) %.3f\n", (applicationReady - windowMade) * 1e3);
+    } else {
+        const int configurations = findEvent("glXGetFBConfigs", 1, applicationFirst);
         step(contexts > 1 ? "negotiation (probe window and context)" : "negotiation (no probe: GLX without a context)",
              windowMade, events[formatSet].start);
-        if (configurations >= 0)
-            step("  of which the configuration list (driver loaded)", events[configurations].start,
-                 events[configurations].end);
-        if (contexts > 1)
-            step("  of which the probe's context", events[findEvent("glXCreateNewContext")].start,
-                 events[findEvent("glXCreateNewContext")].end);
+        if (configurations >= 0 && configurations < formatSet)
+            step("  of which the configuration list", events[configurations].start, events[configurations].end);
+        if (contexts > 1) {
+            const int probe = findEvent("glXCreateNewContext", 1, applicationFirst);
+            step("  of which the probe's context", events[probe].start, events[probe].end);
+        }
         step("context (format, context, current)", events[formatSet].start, events[mainCurrent].end);
         step("  of which the context", events[mainContext].start, events[mainContext].end);
         step("  of which making it current", events[mainCurrent].start, events[mainCurrent].end);
         step("vsync, anisotropy, extension test", events[mainCurrent].end, events[font].start);
-        double textureStart = 0.0;
-        for (int k = 1; k <= 3; ++k) {
-            const int init = findEvent("jpeg_CreateDecompress", k);
-            const int decode = findEvent("jpeg_start_decompress", k);
-            const int decoded = findEvent("jpeg_finish_decompress", k);
-            const int mipmaps = findEvent("gluBuild2DMipmaps", k);
-            if (init < 0 || decode < 0 || decoded < 0 || mipmaps < 0) break;
-            if (k == 1) {
-                // The font ends where the first texture's file is opened,
-                // just before its decoder is made; the read is counted with
-                // the texture.
-                textureStart = events[init].start;
-                step("font (match, rasterise, atlas)", events[font].start, textureStart);
+
+        // Each piece of the scene ends with its last upload: the font with
+        // its atlas, a texture with its smallest mipmap level.
+        auto lastUpload = [](int from, int to) {
+            int last = -1;
+            for (int i = from; i < to; ++i)
+                if (std::strcmp(events[i].name, "glTexImage2D") == 0 || std::strcmp(events[i].name, "gluBuild2DMipmaps") == 0)
+                    last = i;
+            return last;
+        };
+        const int fontUpload = lastUpload(font, decoders[0]);
+        const double fontEnd = fontUpload >= 0 ? events[fontUpload].end : events[decoders[0]].start;
+        step("font (match, rasterise, atlas)", events[font].start, fontEnd);
+        const int match = findEvent("FcFontMatch", 1, font);
+        if (match >= 0 && match < decoders[0]) step("  of which fontconfig's match", events[font].start, events[match].end);
+        const int atlas = findEvent("glGenTextures", 1, font);
+        if (atlas >= 0 && atlas < decoders[0] && fontUpload >= 0)
+            step("  of which the atlas upload", events[atlas].start, fontEnd);
+
+        static const char* const names[] = {"ball_color_map.jpg", "floor_color_map.jpg", "floor_light_map.jpg"};
+        double pieceStart = fontEnd;
+        for (int k = 0; k < 3; ++k) {
+            const int to = k < 2 ? decoders[k + 1] : floorList;
+            const int upload = lastUpload(decoders[k], to);
+            const int decoded = findEvent("jpeg_finish_decompress", 1, decoders[k]);
+            const int texture = findEvent("glGenTextures", 1, decoders[k]);
+            const double end = upload >= 0 ? events[upload].end : events[to].start;
+            step(std::string("texture ") + names[k], pieceStart, end);
+            if (decoded >= 0 && decoded < to)
+                step(std::string("  of which the file and its decoding, ") + names[k], pieceStart, events[decoded].end);
+            if (texture >= 0 && texture < to && upload >= 0) {
+                step(std::string("  of which the mipmaps and their upload, ") + names[k], events[texture].start, end);
+                step(std::string("    of which the driver's glTexImage2D, ") + names[k], 0.0,
+                     sum("glTexImage2D", texture, to));
             }
-            static const char* names[] = {"", "ball_color_map.jpg", "floor_color_map.jpg", "floor_light_map.jpg"};
-            const std::string label = std::string("texture ") + names[k];
-            step(label.c_str(), textureStart, events[mipmaps].end);
-            step(("  decode " + std::string(names[k])).c_str(), events[decode].start, events[decoded].end);
-            step(("  mipmaps " + std::string(names[k])).c_str(), events[mipmaps].start, events[mipmaps].end);
-            textureStart = events[mipmaps].end;
+            pieceStart = end;
         }
-        step("floor list, quadric, poses", textureStart, applicationReady);
+        step("floor list, quadric, poses", pieceStart, applicationReady);
     }
     step("show, activation, first frame begun", applicationReady, firstDrawStart);
     step("first frame (render, swap)", firstDrawStart, presented);
@@ -363,6 +450,7 @@ Run start(const std::string& program, const char* mode) {
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && presentedAt > 0.0;
     run.total = presentedAt - forked;
     run.toMain = mainAt - forked;
+    run.steps.insert(run.steps.begin(), {"process start to main (loader, libraries)", run.toMain * 1e3});
     return run;
 }
 
@@ -387,6 +475,8 @@ int main(int argc, char** argv) {
     int samples = 0;
     std::vector<std::string> stepOrder;
     std::map<std::string, std::vector<double>> steps;
+    std::vector<std::string> msaaStepOrder;  // the bare multisampled window's
+    std::map<std::string, std::vector<double>> msaaSteps;
     std::string verbose;
     for (int round = 0; round < rounds; ++round) {
         // Alternate which goes first, so neither always finds the other's
@@ -406,17 +496,24 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (oursTurn) samples = run.samples;
+            if (kind == 2) {
+                for (const auto& entry : run.steps) {
+                    if (!msaaSteps.count(entry.first)) msaaStepOrder.push_back(entry.first);
+                    msaaSteps[entry.first].push_back(entry.second);
+                }
+            }
             if (kind == 2 || kind == 3) {
                 (kind == 2 ? msaaTotals : probeTotals).push_back(run.total);
                 continue;
             }
             (oursTurn ? oursTotals : bareTotals).push_back(run.total);
             (oursTurn ? oursToMain : bareToMain).push_back(run.toMain);
+            if (!oursTurn) continue;
             for (const auto& entry : run.steps) {
                 if (!steps.count(entry.first)) stepOrder.push_back(entry.first);
                 steps[entry.first].push_back(entry.second);
             }
-            if (oursTurn) verbose = run.verbose;
+            verbose = run.verbose;
         }
     }
 
@@ -444,8 +541,22 @@ int main(int argc, char** argv) {
     };
     std::printf("  slowest round: ours %.1f ms, bare %.1f ms, bare multisampled %.1f ms, ours with the probe %.1f ms\n",
                 slowest(oursTotals), slowest(bareTotals), slowest(msaaTotals), slowest(probeTotals));
-    std::printf("our start-up by step, median ms:\n");
-    for (const std::string& name : stepOrder) std::printf("  %8.1f  %s\n", bench::median(steps[name]), name.c_str());
+    if (!msaaTotals.empty() && slowest(msaaTotals) > 0)
+        std::printf("  slowest ours / slowest bare multisampled: %.2f\n", slowest(oursTotals) / slowest(msaaTotals));
+    std::printf("our start-up by step, ms: median, slowest\n");
+    for (const std::string& name : stepOrder) {
+        const std::vector<double>& values = steps[name];
+        std::printf("  %8.1f %8.1f  %s\n", bench::median(values), *std::max_element(values.begin(), values.end()),
+                    name.c_str());
+    }
+    if (!msaaStepOrder.empty()) {
+        std::printf("the bare %dx multisampled window by step, ms: median, slowest\n", samples);
+        for (const std::string& name : msaaStepOrder) {
+            const std::vector<double>& values = msaaSteps[name];
+            std::printf("  %8.1f %8.1f  %s\n", bench::median(values), *std::max_element(values.begin(), values.end()),
+                        name.c_str());
+        }
+    }
     if (bench::envInt("TARNWICK_STARTUP_VERBOSE", 0) != 0) std::printf("%s", verbose.c_str());
     return 0;
 }

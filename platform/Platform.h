@@ -52,6 +52,9 @@ constexpr std::uint32_t WM_KEYDOWN = 0x0100;   // wParam: virtual-key code; lPar
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;  // key down while Alt is held
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+// wParam: the new resolution, dots per inch, in both words (y high);
+// lParam: const Rect*, the outer rectangle suggested for it.
+constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
 
 constexpr WParam WA_INACTIVE = 0;
 constexpr WParam WA_ACTIVE = 1;

@@ -62,9 +62,14 @@ void deleteTexture(std::uint32_t& name)
 
 }  // namespace
 
+namespace {
+constexpr const char* OVERLAY_FACE = "Arial";
+constexpr int OVERLAY_POINTS = 10;
+}  // namespace
+
 void initScene()
 {
-    if (!g_font.create("Arial", 10)) throw std::runtime_error("Failed to create font.");
+    if (!g_font.create(OVERLAY_FACE, OVERLAY_POINTS)) throw std::runtime_error("Failed to create font.");
 
     loadRequiredTexture(g_app.ballColorTexture, "ball_color_map.jpg",
                         "Failed to load texture: ball_color_map.jpg");
@@ -107,7 +112,10 @@ void renderFrame()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil is never used, but the negotiated formats carry 8 bits of
+    // it beside the depth: cleared together, the driver fills both with one
+    // plain write instead of keeping the stencil while it clears the depth.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(g_camera.projectionMatrix.data());
@@ -187,4 +195,15 @@ void releaseScene()
         gluDeleteQuadric(g_app.sphereQuadric);
         g_app.sphereQuadric = nullptr;
     }
+}
+
+bool rebuildOverlayFont(int dotsPerInch)
+{
+    const std::int32_t previous = BitmapFont::logPixelsY;
+    if (dotsPerInch <= 0 || dotsPerInch == previous) return true;
+    g_font.destroy();
+    BitmapFont::logPixelsY = dotsPerInch;
+    if (g_font.create(OVERLAY_FACE, OVERLAY_POINTS)) return true;
+    BitmapFont::logPixelsY = previous;
+    return g_font.create(OVERLAY_FACE, OVERLAY_POINTS);
 }

@@ -16,6 +16,7 @@ PACKAGES=(
   # The install test: the icon generator, the desktop-entry and AppStream validators.
   python3 desktop-file-utils appstream
   valgrind
+  sway wtype grim tesseract-ocr libegl-dev libwayland-dev
 )
 
 missing=()

@@ -27,6 +27,7 @@ constexpr std::int64_t WM_KEYDOWN_VALUE = static_cast<std::int64_t>(WM_KEYDOWN);
 constexpr std::int64_t WM_KEYUP_VALUE = static_cast<std::int64_t>(WM_KEYUP);
 constexpr std::int64_t WM_SYSKEYDOWN_VALUE = static_cast<std::int64_t>(WM_SYSKEYDOWN);
 constexpr std::int64_t WM_SYSKEYUP_VALUE = static_cast<std::int64_t>(WM_SYSKEYUP);
+constexpr std::int64_t WM_DPICHANGED_VALUE = static_cast<std::int64_t>(WM_DPICHANGED);
 constexpr std::int64_t WA_INACTIVE_VALUE = static_cast<std::int64_t>(WA_INACTIVE);
 constexpr std::int64_t WA_ACTIVE_VALUE = static_cast<std::int64_t>(WA_ACTIVE);
 constexpr std::int64_t WA_CLICKACTIVE_VALUE = static_cast<std::int64_t>(WA_CLICKACTIVE);
@@ -102,6 +103,7 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef WM_KEYUP
 #undef WM_SYSKEYDOWN
 #undef WM_SYSKEYUP
+#undef WM_DPICHANGED
 #undef WA_INACTIVE
 #undef WA_ACTIVE
 #undef WA_CLICKACTIVE
@@ -180,6 +182,7 @@ static_assert(static_cast<std::int64_t>(platform::WM_KEYDOWN) == WM_KEYDOWN_VALU
 static_assert(static_cast<std::int64_t>(platform::WM_KEYUP) == WM_KEYUP_VALUE, "WM_KEYUP");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSKEYDOWN) == WM_SYSKEYDOWN_VALUE, "WM_SYSKEYDOWN");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSKEYUP) == WM_SYSKEYUP_VALUE, "WM_SYSKEYUP");
+static_assert(static_cast<std::int64_t>(platform::WM_DPICHANGED) == WM_DPICHANGED_VALUE, "WM_DPICHANGED");
 static_assert(static_cast<std::int64_t>(platform::WA_INACTIVE) == WA_INACTIVE_VALUE, "WA_INACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_ACTIVE) == WA_ACTIVE_VALUE, "WA_ACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_CLICKACTIVE) == WA_CLICKACTIVE_VALUE, "WA_CLICKACTIVE");

@@ -29,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace platform {
 
@@ -279,6 +281,29 @@ int onDisplayLost(Display* display) {
     _exit(1);
 }
 
+// An environment variable set for one scope, then put back as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        const char* previous = std::getenv(name);
+        hadValue_ = previous != nullptr;
+        if (hadValue_) previous_ = previous;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (hadValue_) setenv(name_, previous_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool hadValue_ = false;
+    std::string previous_;
+};
+
+
 // Requests that name one of the program's windows after it has gone, which
 // the window manager or anyone else may destroy at any time (Mesa's buffer
 // swap, SDL's own clean-up), fail as a call on a destroyed window does on
@@ -379,6 +404,38 @@ bool threadsCanStart() {
 
 }  // namespace
 
+// SDL's video start, without two costs of things the program never uses,
+// which SDL 2 has no hint for. Both variables are set only while SDL starts
+// (the program runs no other thread then) and put back after it.
+//  - SDL opens an X input method for text input. Xlib's own one reads and
+//    parses the locale's whole compose table when it opens (about half of
+//    SDL's start). The program reads keys and never text, and no key it
+//    reads begins a compose sequence (those begin with Compose or a dead
+//    key), so the table is given as empty: an input method server
+//    (XMODIFIERS) is used as before, and the keys arrive as before.
+//  - SDL connects to the session's message bus (for the screen saver and
+//    input method services). Where there is none (no address, no bus in the
+//    user's runtime folder), libdbus would try to start one with
+//    dbus-launch, which forks the process, and where dbus-launch is
+//    installed leaves a bus of its own running after the program; such a
+//    bus has neither service. The address is then one that fails at once,
+//    and SDL, as when the start of a bus fails, does without one.
+bool startSdlVideo(bool x11) {
+    // xkbcommon, which SDL's Wayland driver uses, refuses an empty compose
+    // file out loud; it reads the table only when a key needs it.
+    std::unique_ptr<ScopedVariable> composeTable;
+    if (x11) composeTable = std::make_unique<ScopedVariable>("XCOMPOSEFILE", "/dev/null");
+    std::unique_ptr<ScopedVariable> noBus;
+    const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (busAddress == nullptr || busAddress[0] == '\0') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string userBus = std::string(runtime != nullptr ? runtime : "") + "/bus";
+        if (runtime == nullptr || runtime[0] == '\0' || access(userBus.c_str(), F_OK) != 0)
+            noBus = std::make_unique<ScopedVariable>("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    }
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
 bool SdlPlatform::ownsDrawable(unsigned long id) const {
     if (id == 0) return false;
     for (const auto& entry : windows_) {
@@ -406,9 +463,15 @@ bool SdlPlatform::initialize(const char** reason) {
     // has reserved its threads' stacks and its own heaps.
     FcInit();
 
-    // GLX needs an X server; SDL would otherwise try Wayland or fall back to
-    // a dummy driver and report success without a screen.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    // A Wayland desktop gets SDL's Wayland driver (SDL 2.26 would take X11
+    // first, through XWayland), anything else X11; the user's own
+    // SDL_VIDEODRIVER wins, as SDL gives an environment variable precedence
+    // over a hint of normal priority.
+    const char* waylandName = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = waylandName != nullptr && waylandName[0] != '\0';
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, onWayland ? "wayland,x11" : "x11");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool userChoice = chosen != nullptr && chosen[0] != '\0';
     // Interrupt and termination signals are the program's own business (see
     // setInterruptHandler); SDL's handlers would only queue a quit event that
     // a blocked wait does not always see.
@@ -417,6 +480,10 @@ bool SdlPlatform::initialize(const char** reason) {
     // A compositor must not be told to stop compositing a window that is
     // merely screen-sized.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (userChoice ? std::strncmp(chosen, "wayland", 7) == 0 : onWayland) {
+        bool fallBack = false;
+        if (startWayland(reason, &fallBack) || !fallBack) return initialized_;
+    }
 
     // Tell the user which display could not be reached before SDL gives its
     // own, vaguer words for it.
@@ -466,7 +533,7 @@ bool SdlPlatform::initialize(const char** reason) {
     // one display, the default screen: the one the display names.
     if (ScreenCount(probe.display) > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
 
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!startSdlVideo()) {
         failureReason_ = std::string("cannot start the video subsystem on display ") + name + ": " + SDL_GetError();
         if (reason) *reason = failureReason_.c_str();
         return false;
@@ -521,7 +588,11 @@ void SdlPlatform::shutdown() {
     setInterruptHandler(nullptr);
     if (currentContext_ != 0) makeCurrent(0, 0);
     releaseRetiredDrawable();
-    for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    if (wayland_) {
+        shutdownEgl();
+    } else {
+        for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    }
     contexts_.clear();
     for (auto& entry : windows_) {
         if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
@@ -532,10 +603,12 @@ void SdlPlatform::shutdown() {
     queue_.clear();
     // The answers to the requests made so far come while the program's error
     // handler is in force: SDL puts back the one it found before closing.
-    XSync(display_, False);
+    if (display_ != nullptr && !wayland_) XSync(display_, False);
     if (screenEvents_ != nullptr && !screenEventsLost_.load()) XCloseDisplay(screenEvents_);
     screenEvents_ = nullptr;
     display_ = nullptr;
+    wlDisplay_ = nullptr;
+    wayland_ = false;
     SDL_Quit();
     initialized_ = false;
 }
@@ -606,6 +679,11 @@ void SdlPlatform::pumpEvents() {
     if (screenChanged) postDisplayChange();
     SDL_Event event;
     while (SDL_PollEvent(&event)) translateEvent(event);
+    if (wayland_) {
+        checkCompositor();
+        if (syncPending_) syncWithCompositor();
+        return;
+    }
     if (syncPending_ && XEventsQueued(display_, QueuedAfterFlush) == 0) syncWithServer();
 }
 
@@ -645,6 +723,13 @@ void SdlPlatform::waitMessage() {
         // query, a GLX call) may have brought events into Xlib's queue: the
         // connection's descriptor would not show either.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+        if (wayland_) {
+            if (waitOnCompositor(wakeDescriptor())) {
+                drainWakeDescriptor();
+                return;
+            }
+            continue;
+        }
         if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
 
         if (screenEvents_ != nullptr && XPending(screenEvents_) > 0) continue;
@@ -754,6 +839,7 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
 }
 
 void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
+    if (wayland_ && translateWaylandWindowEvent(window, event)) return;
     const WindowHandle handle = window.handle;
     switch (event.event) {
     // Activation follows what the X server says once the events read so far
@@ -1090,6 +1176,7 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 // primary monitor at (0, 0).
 void SdlPlatform::screenSize(int& width, int& height) {
     width = height = 0;
+    if (wayland_) return waylandScreenSize(width, height);
     if (display_ == nullptr) return;
     const ::Window root = RootWindow(display_, screen_);
     int x = 0, y = 0;
@@ -1199,6 +1286,8 @@ int screenDpi(Display* display, int screen) {
 
 int SdlPlatform::logPixelsY() {
     if (logPixelsY_ >= 0) return logPixelsY_;
+    // Wayland's counterpart of a per-monitor DPI: the output's scale.
+    if (wayland_) return logPixelsY_ = static_cast<int>(std::lround(96.0 * waylandScale()));
     // The font may ask before the connection is up; a short connection of
     // its own answers then.
     Display* display = display_;

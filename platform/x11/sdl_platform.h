@@ -2,13 +2,16 @@
 // The real backend: SDL2's video subsystem for windows, events, keys and the
 // message box; Xlib where the window manager has to be spoken to directly
 // (geometry hints, frame extents, decorations, stacking state, focus); GLX for
-// pixel formats and contexts.
+// pixel formats and contexts. On a Wayland desktop SDL's Wayland driver takes
+// the X server's place and EGL GLX's (wayland_window.cpp, egl_context.cpp).
 //
-// Only platform/sdl_*.cpp and platform/glx_*.cpp include this header.
+// Only platform/sdl_*.cpp, platform/glx_*.cpp, platform/egl_*.cpp and
+// platform/wayland_*.cpp include this header.
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <GL/glx.h>
+#include <EGL/egl.h>
 
 #include <atomic>
 #include <deque>
@@ -18,6 +21,9 @@
 #include <vector>
 
 #include "platform/Platform.h"
+
+struct wl_display;
+struct wl_egl_window;
 
 namespace platform {
 
@@ -59,6 +65,11 @@ struct VirtualKey {
 VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
+
+// SDL_Init(SDL_INIT_VIDEO) without what the program never uses (on X11 the
+// locale's compose table; the start of a message bus where there is none);
+// true on success.
+bool startSdlVideo(bool x11 = true);
 
 class SdlPlatform : public Platform {
 public:
@@ -137,6 +148,11 @@ private:
         std::uint32_t frameStyle = 0;
         SDL_Window* sdl = nullptr;
         ::Window xwindow = 0;
+        // On Wayland: the EGL surface over SDL's wl_surface, once the pixel
+        // format is set.
+        wl_egl_window* eglWindow = nullptr;
+        EGLSurface eglSurface = EGL_NO_SURFACE;
+        bool presented = false;  // a frame has been presented since it was shown
         // The client area in screen coordinates: what was last asked for,
         // corrected by what the X server reports afterwards.
         Rect client;
@@ -158,6 +174,7 @@ private:
 
     struct ContextRecord {
         GLXContext glx = nullptr;
+        EGLContext egl = EGL_NO_CONTEXT;
         int format = 0;
     };
 
@@ -212,7 +229,41 @@ private:
     int choosePixelFormatARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
     int swapInterval(int interval);
 
+    // --- wayland_window.cpp: the same on a Wayland compositor ------------
+    // False with *fallBack set: SDL chose X11 (the next driver named), and
+    // the X11 start-up is to run instead.
+    bool startWayland(const char** reason, bool* fallBack);
+    bool translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
+    void syncWithCompositor();
+    void checkCompositor();
+    bool waitOnCompositor(int wake);
+    void waylandScreenSize(int& width, int& height);
+    void applyWaylandGeometry(WindowRecord& window, bool popup);
+    void readWaylandClientSize(WindowRecord& window);
+    double waylandScale();
+
+    // --- egl_context.cpp ----------------------------------------------------
+    bool loadEglFormats();
+    int chooseEglFormat(const PixelFormatDescriptor& descriptor);
+    bool setEglFormat(WindowRecord& window, int format);
+    void releaseEglSurface(WindowRecord& window);
+    void resizeEglSurface(WindowRecord& window);
+    void presentBlankFrame(WindowRecord& window);
+    RenderContext createEglContext(WindowRecord& window);
+    bool makeEglCurrent(DeviceContext dc, RenderContext context);
+    void* eglEntryPoint(const char* name);
+    int chooseEglFormatsARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
+    int setEglSwapInterval(int interval);
+    void shutdownEgl();
+
     static SdlPlatform* s_instance;
+
+    // Wayland in place of X11: SDL's Wayland driver is the one running.
+    bool wayland_ = false;
+    wl_display* wlDisplay_ = nullptr;  // SDL's own connection
+    double scoutScale_ = 1.0;                  // the output's scale at start-up
+    EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
+    std::vector<EGLConfig> eglFormats_;        // index + 1 is the pixel format number
 
     bool initialized_ = false;
     std::string failureReason_;

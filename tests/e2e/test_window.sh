@@ -2,11 +2,19 @@
 # The main window under a window manager: titled "Tarnwick", its client area
 # (not its frame) 960 x 540 at (480, 270) on a 1920 x 1080 screen, fixed in
 # size, showing the scene; closing it through the window manager ends the
-# program with status 0.
+# program with status 0. Started in a session without a message bus, it
+# tries to start none (no dbus-launch, which would leave a bus running).
 source "$(dirname "$0")/lib.sh"
 
 start_display 1920x1080
+mkdir -p "$E2E_TMP/bin"
+printf '#!/bin/sh\ntouch "%s/dbus-launch-ran"\nexit 1\n' "$E2E_TMP" >"$E2E_TMP/bin/dbus-launch"
+chmod +x "$E2E_TMP/bin/dbus-launch"
+unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
+shell_path=$PATH
+PATH="$E2E_TMP/bin:$PATH"
 start_app
+PATH=$shell_path
 wait_window
 
 [ "$(xdotool getwindowname "$WIN")" = "Tarnwick" ] || fail "window title is '$(xdotool getwindowname "$WIN")'"
@@ -45,4 +53,5 @@ wmctrl -c Tarnwick
 wait_exit 60 >"$E2E_TMP/status"  # in this shell: only the parent can collect the status
 status=$(cat "$E2E_TMP/status")
 [ "$status" = "0" ] || fail "closing through the window manager gave status '$status'"
-echo "ok: window geometry, frames and close"
+[ ! -e "$E2E_TMP/dbus-launch-ran" ] || fail "the program tried to start a message bus with dbus-launch"
+echo "ok: window geometry, frames and close, no message bus started"

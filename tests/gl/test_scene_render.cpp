@@ -447,6 +447,38 @@ TEST_F(SceneRender, FrameLeavesTexturingAndLightingOffAndUnitZeroActive)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// What the last frame left in the depth and stencil buffers must not reach
+// the next: both start cleared, the stencil (8 bits in the negotiated
+// format, never used) to 0 with the depth.
+TEST_F(SceneRender, FrameStartsFromClearedDepthAndStencil)
+{
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    ASSERT_GT(stencilBits, 0) << "the main window's format has no stencil to clear";
+
+    // Leftovers: every stencil value 0x5A, every depth the nearest.
+    glClearStencil(0x5A);
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    glClearDepth(1.0);
+
+    renderFrame();
+    glFinish();
+    std::vector<std::uint8_t> stencil(static_cast<std::size_t>(width()) * height(), 0xFF);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width(), height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::size_t left = static_cast<std::size_t>(std::count_if(
+        stencil.begin(), stencil.end(), [](std::uint8_t value) { return value != 0; }));
+    EXPECT_EQ(left, 0u) << "pixels whose stencil kept the value from before the frame";
+
+    // The depth was cleared too: the floor is drawn below the ball, not
+    // hidden behind the leftover nearest depth.
+    const Frame frame = readFrame();
+    EXPECT_GT(frame.at(width() / 2, height() * 96 / 100).luminance(), 10) << "no floor at the bottom centre";
+}
+
 namespace {
 
 // GL objects made by the test itself, which a release must leave alone.
