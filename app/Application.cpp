@@ -37,24 +37,29 @@ void forwardCloseRequest() {
 
 void requestClose() { closeRequested.store(true); }
 
-WindowHandle createMainWindow(const WindowClass& windowClass) {
+void mainWindowPlace(Rect& client, Rect& outer) {
     Platform& p = current();
-    const WindowHandle window =
-        p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
-    if (window == 0) return 0;
-
     const int screenWidth = p.screenWidth();
     const int screenHeight = p.screenHeight();
     const int width = screenWidth / 2;
     const int height = screenHeight / 2;
     const int left = (screenWidth - width) / 2;
     const int top = (screenHeight - height) / 2;
+    client = Rect{left, top, left + width, top + height};
+    outer = client;
+    p.adjustWindowRect(outer, MAIN_WINDOW_STYLE, MAIN_WINDOW_EX_STYLE);
+}
 
-    Rect rect{left, top, left + width, top + height};
-    p.adjustWindowRect(rect, MAIN_WINDOW_STYLE, MAIN_WINDOW_EX_STYLE);
+WindowHandle createMainWindow(const WindowClass& windowClass) {
+    Platform& p = current();
+    const WindowHandle window =
+        p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
+    if (window == 0) return 0;
+
+    Rect client, rect;
+    mainWindowPlace(client, rect);
     p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
 
-    Rect client;
     if (p.getClientRect(window, client)) {
         g_app.clientWidth = client.right - client.left;
         g_app.clientHeight = client.bottom - client.top;
@@ -124,6 +129,9 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         // one, or anyone with xdotool) can resize it regardless: the picture
         // follows the new aspect rather than stretching.
         fitProjectionToClientArea();
+        break;
+    case WM_DISPLAYCHANGE:
+        followDisplayChange();
         break;
     case WM_ACTIVATE: {
         // The whole word: an activation while minimised (non-zero high word)

@@ -47,6 +47,7 @@ constexpr std::uint32_t WM_ACTIVATE = 0x0006;  // wParam: low word WA_*, high wo
 constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;      // wParam: exit code
+constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;  // wParam: bits per pixel; lParam: low word width, high word height
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;   // wParam: virtual-key code; lParam bit 30: key was already down (repeat)
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;  // key down while Alt is held

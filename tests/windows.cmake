@@ -56,6 +56,9 @@ foreach(src ${WIN32_TESTS})
   set_tests_properties(win32_${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
 
+# A helper that the end-to-end tests run under Wine.
+add_executable(e2e_set_display_mode e2e-windows/helpers/set_display_mode.c)
+
 # End-to-end: tarnwick.exe under Wine in a real window on a virtual X server
 # with openbox, driven by xdotool.
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e-windows/test_*.sh)

@@ -22,6 +22,7 @@ constexpr std::int64_t WM_ACTIVATE_VALUE = static_cast<std::int64_t>(WM_ACTIVATE
 constexpr std::int64_t WM_PAINT_VALUE = static_cast<std::int64_t>(WM_PAINT);
 constexpr std::int64_t WM_CLOSE_VALUE = static_cast<std::int64_t>(WM_CLOSE);
 constexpr std::int64_t WM_QUIT_VALUE = static_cast<std::int64_t>(WM_QUIT);
+constexpr std::int64_t WM_DISPLAYCHANGE_VALUE = static_cast<std::int64_t>(WM_DISPLAYCHANGE);
 constexpr std::int64_t WM_KEYDOWN_VALUE = static_cast<std::int64_t>(WM_KEYDOWN);
 constexpr std::int64_t WM_KEYUP_VALUE = static_cast<std::int64_t>(WM_KEYUP);
 constexpr std::int64_t WM_SYSKEYDOWN_VALUE = static_cast<std::int64_t>(WM_SYSKEYDOWN);
@@ -97,6 +98,7 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef WM_PAINT
 #undef WM_CLOSE
 #undef WM_QUIT
+#undef WM_DISPLAYCHANGE
 #undef WM_KEYDOWN
 #undef WM_KEYUP
 #undef WM_SYSKEYDOWN
@@ -175,6 +177,7 @@ static_assert(static_cast<std::int64_t>(platform::WM_ACTIVATE) == WM_ACTIVATE_VA
 static_assert(static_cast<std::int64_t>(platform::WM_PAINT) == WM_PAINT_VALUE, "WM_PAINT");
 static_assert(static_cast<std::int64_t>(platform::WM_CLOSE) == WM_CLOSE_VALUE, "WM_CLOSE");
 static_assert(static_cast<std::int64_t>(platform::WM_QUIT) == WM_QUIT_VALUE, "WM_QUIT");
+static_assert(static_cast<std::int64_t>(platform::WM_DISPLAYCHANGE) == WM_DISPLAYCHANGE_VALUE, "WM_DISPLAYCHANGE");
 static_assert(static_cast<std::int64_t>(platform::WM_KEYDOWN) == WM_KEYDOWN_VALUE, "WM_KEYDOWN");
 static_assert(static_cast<std::int64_t>(platform::WM_KEYUP) == WM_KEYUP_VALUE, "WM_KEYUP");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSKEYDOWN) == WM_SYSKEYDOWN_VALUE, "WM_SYSKEYDOWN");

@@ -13,6 +13,7 @@
 #include <GL/glx.h>
 #include <EGL/egl.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -123,6 +124,11 @@ public:
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 
+    static SdlPlatform* instance() { return s_instance; }
+    // The X id is, or was, one of the program's windows.
+    bool ownsDrawable(unsigned long id) const;
+    bool isMainConnection(const Display* display) const { return display == display_; }
+
     std::int64_t queryPerformanceFrequency() override;
     std::int64_t queryPerformanceCounter() override;
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
@@ -163,6 +169,7 @@ private:
         std::int32_t reportedWidth = -1;  // client size last sent in WM_SIZE
         std::int32_t reportedHeight = -1;
         bool destroying = false;
+        bool xwindowGone = false;  // destroyed by someone else
     };
 
     struct ContextRecord {
@@ -208,6 +215,7 @@ private:
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
     void screenSize(int& width, int& height);
+    void postDisplayChange();
     void giveFocus(WindowRecord& window);
     Atom atom(const char* name);
 
@@ -299,6 +307,18 @@ private:
     SDL_Window* retiredDrawable_ = nullptr;
 
     int logPixelsY_ = -1;  // read once
+    // The X windows of the program's that others destroyed, the latest few.
+    unsigned long goneWindows_[8] = {};
+    unsigned goneCount_ = 0;
+    void noteGoneWindow(unsigned long id) { goneWindows_[goneCount_++ % 8] = id; }
+    // The primary monitor's top-left corner on the X screen: the program's
+    // coordinates are relative to it (see screenSize).
+    Display* screenEvents_ = nullptr;  // RandR's screen changes (see initialize)
+    std::atomic<bool> screenEventsLost_{false};
+    int randrEventBase_ = -1;
+    int randrErrorBase_ = 0;
+    int originX_ = 0;
+    int originY_ = 0;
 };
 
 }  // namespace platform

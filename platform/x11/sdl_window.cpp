@@ -149,7 +149,8 @@ SDL_Window* SdlPlatform::createSdlWindow(const WindowRecord& window, VisualID vi
     if (window.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     const int width = std::max(1, window.client.right - window.client.left);
     const int height = std::max(1, window.client.bottom - window.client.top);
-    SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), window.client.left, window.client.top, width, height, flags);
+    SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), window.client.left + originX_, window.client.top + originY_,
+                                       width, height, flags);
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
     return sdl;
 }
@@ -201,8 +202,8 @@ void SdlPlatform::applyGeometry(WindowRecord& window) {
         // User-specified position and size: the window manager places the
         // window where it is asked to, not where its placement policy would.
         hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
-        hints->x = window.client.left;
-        hints->y = window.client.top;
+        hints->x = window.client.left + originX_;
+        hints->y = window.client.top + originY_;
         hints->width = width;
         hints->height = height;
         hints->win_gravity = StaticGravity;
@@ -214,7 +215,8 @@ void SdlPlatform::applyGeometry(WindowRecord& window) {
         XSetWMNormalHints(display_, window.xwindow, hints);
         XFree(hints);
     }
-    XMoveResizeWindow(display_, window.xwindow, window.client.left, window.client.top, static_cast<unsigned>(width),
+    XMoveResizeWindow(display_, window.xwindow, window.client.left + originX_, window.client.top + originY_,
+                      static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     XFlush(display_);
 }
@@ -331,7 +333,7 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
         // its GL objects after the window has gone, before it makes no
         // context current. The X window, unmapped, stays the context's
         // drawable until then.
-        SDL_HideWindow(window->sdl);
+        if (!window->xwindowGone) SDL_HideWindow(window->sdl);
         releaseRetiredDrawable();
         retiredDrawable_ = window->sdl;
     } else if (window->sdl) {
