@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/DemoControls.h"
 #include "app/FrameTimer.h"
+#include "app/FullScreen.h"
 #include "app/KeyboardState.h"
 #include "app/ProcessorAffinity.h"
 #include "gl/ContextSetup.h"
@@ -36,24 +37,29 @@ void forwardCloseRequest() {
 
 void requestClose() { closeRequested.store(true); }
 
-WindowHandle createMainWindow(const WindowClass& windowClass) {
+void mainWindowPlace(Rect& client, Rect& outer) {
     Platform& p = current();
-    const WindowHandle window =
-        p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
-    if (window == 0) return 0;
-
     const int screenWidth = p.screenWidth();
     const int screenHeight = p.screenHeight();
     const int width = screenWidth / 2;
     const int height = screenHeight / 2;
     const int left = (screenWidth - width) / 2;
     const int top = (screenHeight - height) / 2;
+    client = Rect{left, top, left + width, top + height};
+    outer = client;
+    p.adjustWindowRect(outer, MAIN_WINDOW_STYLE, MAIN_WINDOW_EX_STYLE);
+}
 
-    Rect rect{left, top, left + width, top + height};
-    p.adjustWindowRect(rect, MAIN_WINDOW_STYLE, MAIN_WINDOW_EX_STYLE);
+WindowHandle createMainWindow(const WindowClass& windowClass) {
+    Platform& p = current();
+    const WindowHandle window =
+        p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
+    if (window == 0) return 0;
+
+    Rect client, rect;
+    mainWindowPlace(client, rect);
     p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
 
-    Rect client;
     if (p.getClientRect(window, client)) {
         g_app.clientWidth = client.right - client.left;
         g_app.clientHeight = client.bottom - client.top;
@@ -105,12 +111,30 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_DESTROY:
         p.postQuitMessage(0);
         return 0;
+    case WM_DPICHANGED: {
+        // Aware of each screen's resolution: the text keeps its size in
+        // inches, and the window takes the rectangle suggested for the new
+        // resolution (on Wayland, the one the compositor has already given).
+        rebuildOverlayFont(int((std::uint32_t(wParam) >> 16) & 0xFFFFu));
+        if (const Rect* suggested = reinterpret_cast<const Rect*>(lParam))
+            p.setWindowPos(window, ZOrder::Unchanged, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER);
+        return 0;
+    }
     case WM_SIZE:
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
         g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        // The window's size is fixed, but an X11 window manager (a tiling
+        // one, or anyone with xdotool) can resize it regardless: the picture
+        // follows the new aspect rather than stretching.
+        fitProjectionToClientArea();
+        break;
+    case WM_DISPLAYCHANGE:
+        followDisplayChange();
         break;
     case WM_ACTIVATE: {
         // The low word says what happened; the high word only whether the

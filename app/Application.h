@@ -18,6 +18,10 @@ int runApplication(int showCommand);
 platform::LResult windowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
                              platform::LParam lParam);
 
+// The main window's place on the present screen: the client area half the
+// screen in each direction and centred, and the outer rectangle round it.
+void mainWindowPlace(platform::Rect& client, platform::Rect& outer);
+
 // Hidden, centred, with a client area of half the screen in each direction.
 // Null on failure.
 platform::WindowHandle createMainWindow(const platform::WindowClass& windowClass);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/AppState.h"
+#include "app/Application.h"
 #include "platform/Platform.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"
@@ -62,10 +63,47 @@ void toggleFullScreen() {
                             savedWindowRect.bottom - savedWindowRect.top, platform::SWP_SHOWWINDOW);
     }
 
+    fitProjectionToClientArea();
+}
+
+void fitProjectionToClientArea() {
     // A zero height (a window minimised when it was entered) has no aspect
     // ratio; the projection then keeps the one it has.
     if (g_app.clientHeight > 0 && g_app.clientWidth > 0) {
         const double aspect = static_cast<double>(g_app.clientWidth) / static_cast<double>(g_app.clientHeight);
         g_camera.perspective(FIELD_OF_VIEW, static_cast<float>(aspect), NEAR_PLANE);
     }
+}
+
+void followDisplayChange() {
+    platform::Platform& system = platform::current();
+    const platform::WindowHandle window = g_app.window;
+    const int width = system.screenWidth();
+    const int height = system.screenHeight();
+    if (window == 0 || width <= 0 || height <= 0) return;
+
+    // A window that no longer lies wholly on the screen, the one kept for
+    // leaving full screen too, gets the place a new run would give it.
+    auto offScreen = [&](const platform::Rect& r) {
+        return r.left < 0 || r.top < 0 || r.right > width || r.bottom > height;
+    };
+    // Read first: the window's frame, learnt on the way, sizes the place.
+    platform::Rect present;
+    const bool known = system.getWindowRect(window, present);
+    platform::Rect client, outer;
+    mainWindowPlace(client, outer);
+    if (g_app.fullScreen) {
+        if (offScreen(savedWindowRect)) {
+            savedWindowRect = outer;
+            savedClientWidth = client.right - client.left;
+            savedClientHeight = client.bottom - client.top;
+        }
+        g_app.clientWidth = width;
+        g_app.clientHeight = height;
+        system.setWindowPos(window, platform::ZOrder::Unchanged, 0, 0, width, height, platform::SWP_NOZORDER);
+        fitProjectionToClientArea();
+        return;
+    }
+    if (!known || !offScreen(present)) return;
+    system.moveWindow(window, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, true);
 }

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -9,7 +13,38 @@
 #include "app/Application.h"
 #include "platform/Platform.h"
 
+namespace {
+
+// What the starter may have left the process: closed standard streams, and
+// signal dispositions that are inherited through exec.
+void settleProcess() {
+    // A closed descriptor 0, 1 or 2 would go to the next file opened, the X
+    // connection among them, and an error line meant for the terminal would
+    // then be written into the X protocol stream.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    // A write to a closed pipe or socket fails with EPIPE instead of ending
+    // the process without a word; a lost display is reported by its handler.
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
+    // Ignored, SIGCHLD makes the system reap children itself, and waiting for
+    // the message box's process would fail as if the box had.
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &action, nullptr);
+}
+
+}  // namespace
+
 int main() {
+    settleProcess();
 #ifdef __GLIBC__
     // Large blocks (a software renderer's window buffers, many megabytes at
     // full screen) always come straight from the system and go back to it

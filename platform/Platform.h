@@ -63,6 +63,7 @@ constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;      // wParam: exit code
 constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;  // wParam: non-zero when the program's windows become active
 constexpr std::uint32_t WM_NCACTIVATE = 0x0086;   // wParam: non-zero when the frame is drawn active
+constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;  // wParam: bits per pixel; lParam: low word width, high word height
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;   // wParam: virtual-key code; lParam bit 30: key was already down (repeat)
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;  // key down while Alt is held
@@ -78,6 +79,9 @@ constexpr WParam SC_RESTORE = 0xF120;
 constexpr WParam SIZE_RESTORED = 0;
 constexpr WParam SIZE_MINIMIZED = 1;
 constexpr WParam SIZE_MAXIMIZED = 2;
+// wParam: the new resolution, dots per inch, in both words (y high);
+// lParam: const Rect*, the outer rectangle suggested for it.
+constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
 
 constexpr WParam WA_INACTIVE = 0;
 constexpr WParam WA_ACTIVE = 1;

@@ -62,9 +62,14 @@ void deleteTexture(std::uint32_t& name)
 
 }  // namespace
 
+namespace {
+constexpr const char* OVERLAY_FACE = "Arial";
+constexpr int OVERLAY_POINTS = 10;
+}  // namespace
+
 void initScene()
 {
-    if (!g_font.create("Arial", 10)) throw std::runtime_error("Failed to create font.");
+    if (!g_font.create(OVERLAY_FACE, OVERLAY_POINTS)) throw std::runtime_error("Failed to create font.");
 
     loadRequiredTexture(g_app.ballColorTexture, "ball_color_map.jpg",
                         "Failed to load texture: ball_color_map.jpg");
@@ -190,4 +195,15 @@ void releaseScene()
         gluDeleteQuadric(g_app.sphereQuadric);
         g_app.sphereQuadric = nullptr;
     }
+}
+
+bool rebuildOverlayFont(int dotsPerInch)
+{
+    const std::int32_t previous = BitmapFont::logPixelsY;
+    if (dotsPerInch <= 0 || dotsPerInch == previous) return true;
+    g_font.destroy();
+    BitmapFont::logPixelsY = dotsPerInch;
+    if (g_font.create(OVERLAY_FACE, OVERLAY_POINTS)) return true;
+    BitmapFont::logPixelsY = previous;
+    return g_font.create(OVERLAY_FACE, OVERLAY_POINTS);
 }

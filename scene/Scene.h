@@ -13,6 +13,12 @@ extern float lightPosition[4];
 // message for the user. Needs the main context current.
 void initScene();
 
+// Rebuilds the overlay's font at a new resolution (dots per inch), after the
+// window has moved to a screen of another scale; on failure it is rebuilt at
+// the resolution it had. False when neither could be made. Needs the main
+// context current.
+bool rebuildOverlayFont(int dotsPerInch);
+
 // Draws one frame: the lit ball, the floor and the text overlay. Leaves
 // texturing and lighting disabled and texture unit 0 active.
 void renderFrame();

@@ -16,6 +16,8 @@ PACKAGES=(
   # The tests' virtual display, window manager, key events, screenshots and
   # the reading of the text they show.
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick tesseract-ocr tesseract-ocr-eng
+  # The helper that changes the virtual screen's resolution, built by a test.
+  gcc libc6-dev libx11-dev libxrandr-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

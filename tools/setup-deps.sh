@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libx11-dev libxrandr-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation2
+  libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2
   libjpeg-dev libturbojpeg0-dev
   xfonts-base
   libgtest-dev libbenchmark-dev
@@ -16,6 +16,7 @@ PACKAGES=(
   # The install test: the icon generator, the desktop-entry and AppStream validators.
   python3 desktop-file-utils appstream
   valgrind
+  sway wtype grim tesseract-ocr libegl-dev libwayland-dev
 )
 
 missing=()

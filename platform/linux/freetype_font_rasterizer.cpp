@@ -78,6 +78,28 @@ bool readCandidate(FcPattern* pattern, Candidate& candidate)
     return true;
 }
 
+// Outlines only: an embedded bitmap strike would bypass the antialiasing.
+constexpr std::int32_t LOAD_FLAGS = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+
+// A face whose tables open may still be damaged where the outlines are (a
+// file cut short that fontconfig's cache lists all the same, whose glyphs
+// beyond the end FreeType loads as empty): every printable ASCII character
+// it maps must load and render, and all but the space with some ink, or
+// another face is taken.
+bool rendersText(FT_Face face)
+{
+    for (FT_ULong ch = 32; ch <= 126; ++ch) {
+        const FT_UInt glyphIndex = FT_Get_Char_Index(face, ch);
+        if (glyphIndex == 0) continue;
+        if (FT_Load_Glyph(face, glyphIndex, LOAD_FLAGS) != 0) return false;
+        if (ch != ' ' && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points == 0)
+            return false;
+        if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct FontRasterizer::Face {
@@ -106,8 +128,10 @@ FontRasterizer::~FontRasterizer() = default;
 
 std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
 {
-    // Null config: fontconfig's current configuration, loaded on first use
-    // (from $FONTCONFIG_FILE where set).
+    // Null config: fontconfig's current configuration, loaded here (from
+    // $FONTCONFIG_FILE where set). A configuration that could not be read
+    // whole (memory ran out in its parser) is not asked to apply its rules.
+    if (!FcInit()) return nullptr;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return nullptr;
     char family[LF_FACESIZE + 1] = {};
@@ -132,15 +156,21 @@ std::unique_ptr<FontRasterizer> FontRasterizer::create(const LogFont& logFont)
     bool opened = false;
 
     FcResult result = FcResultNoMatch;
+    bool matched = false;
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        matched = true;
         Candidate candidate;
         if (readCandidate(match, candidate))
             opened = rasterizer->face_->open(*rasterizer, reinterpret_cast<const char*>(candidate.file), candidate.index,
                                       candidate.embolden, logFont, defaultPixels);
         FcPatternDestroy(match);
     }
-    if (!opened) {
-        if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+    // No match at all (no face, or no memory left for one): the sorted
+    // list, which costs fontconfig far more, would hold nothing either.
+    if (!opened && matched) {
+        // Untrimmed: a trimmed list leaves out every face that covers no
+        // character the first one lacks, and the first is the one that failed.
+        if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
             for (int i = 0; i < sorted->nfont && !opened; ++i) {
                 FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
                 if (!prepared) continue;
@@ -200,7 +230,7 @@ bool FontRasterizer::Face::open(FontRasterizer& owner, const char* file, int ind
     else
         em = defaultPixels;
     if (em <= 0) em = 16;
-    if (FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(em)) != 0) {
+    if (FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(em)) != 0 || !rendersText(opened)) {
         FT_Done_Face(opened);
         return false;
     }
@@ -208,8 +238,7 @@ bool FontRasterizer::Face::open(FontRasterizer& owner, const char* file, int ind
     if (face) FT_Done_Face(face);
     face = opened;
     embolden = emboldenFace;
-    // Outlines only: an embedded bitmap strike would bypass the antialiasing.
-    loadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+    loadFlags = LOAD_FLAGS;
     owner.emPixels_ = em;
 
     owner.metrics_.tmAscent = mulDiv(winAscent, em, unitsPerEm);

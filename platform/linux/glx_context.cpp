@@ -82,6 +82,7 @@ int SdlPlatform::formatIndexOf(GLXFBConfig config) {
 // visual, no shortfall in colour, depth, alpha and stencil bits, and the
 // least excess.
 int SdlPlatform::choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor& descriptor) {
+    if (wayland_) return recordForDC(dc) != nullptr ? chooseEglFormat(descriptor) : 0;
     if (recordForDC(dc) == nullptr || !loadFormats()) return 0;
     if (descriptor.iPixelType != PFD_TYPE_RGBA) return 0;
     const bool wantDouble = (descriptor.dwFlags & PFD_DOUBLEBUFFER) != 0;
@@ -166,6 +167,7 @@ int SdlPlatform::choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor
 
 bool SdlPlatform::setPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor&) {
     WindowRecord* window = recordForDC(dc);
+    if (wayland_) return window != nullptr && window->pixelFormat == 0 && setEglFormat(*window, format);
     if (window == nullptr || window->pixelFormat != 0 || !loadFormats()) return false;
     if (format < 1 || static_cast<std::size_t>(format) > formats_.size()) return false;
     const VisualID visual = static_cast<VisualID>(attribute(display_, formats_[format - 1], GLX_VISUAL_ID));
@@ -188,6 +190,7 @@ bool SdlPlatform::setPixelFormat(DeviceContext dc, int format, const PixelFormat
 RenderContext SdlPlatform::createContext(DeviceContext dc) {
     WindowRecord* window = recordForDC(dc);
     if (window == nullptr || window->pixelFormat == 0) return 0;
+    if (wayland_) return createEglContext(*window);
     GLXContext glx = nullptr;
     {
         XErrorTrap trap(display_);
@@ -199,11 +202,15 @@ RenderContext SdlPlatform::createContext(DeviceContext dc) {
     }
     if (glx == nullptr) return 0;
     const RenderContext handle = nextContext_++;
-    contexts_[handle] = ContextRecord{glx, window->pixelFormat};
+    ContextRecord record;
+    record.glx = glx;
+    record.format = window->pixelFormat;
+    contexts_[handle] = record;
     return handle;
 }
 
 bool SdlPlatform::makeCurrent(DeviceContext dc, RenderContext context) {
+    if (wayland_) return makeEglCurrent(dc, context);
     if (display_ == nullptr) return false;
     if (context == 0) {
         glXMakeCurrent(display_, None, nullptr);
@@ -231,7 +238,11 @@ bool SdlPlatform::deleteContext(RenderContext context) {
     auto found = contexts_.find(context);
     if (found == contexts_.end()) return false;
     if (currentContext_ == context) makeCurrent(0, 0);
-    glXDestroyContext(display_, found->second.glx);
+    if (wayland_) {
+        ::eglDestroyContext(eglDisplay_, found->second.egl);
+    } else {
+        glXDestroyContext(display_, found->second.glx);
+    }
     contexts_.erase(found);
     return true;
 }
@@ -241,6 +252,12 @@ DeviceContext SdlPlatform::currentDC() { return currentDC_; }
 bool SdlPlatform::swapBuffers(DeviceContext dc) {
     WindowRecord* window = recordForDC(dc);
     if (window == nullptr || window->pixelFormat == 0) return false;
+    if (wayland_) {
+        const bool swapped = ::eglSwapBuffers(eglDisplay_, window->eglSurface) == EGL_TRUE;
+        window->presented = window->presented || swapped;
+        checkCompositor();
+        return swapped;
+    }
     glXSwapBuffers(display_, window->xwindow);
     return true;
 }
@@ -255,6 +272,7 @@ const char* SdlPlatform::glExtensionsString() {
 // Like wglGetProcAddress, every look-up needs a current context.
 void* SdlPlatform::getProcAddress(const char* name) {
     if (name == nullptr || currentContext_ == 0) return nullptr;
+    if (wayland_) return eglEntryPoint(name);
     if (std::strcmp(name, "wglGetExtensionsStringARB") == 0) {
         return reinterpret_cast<void*>(&SdlPlatform::getExtensionsStringAdapter);
     }
@@ -274,6 +292,9 @@ void* SdlPlatform::getProcAddress(const char* name) {
 // context, and GLX_ARB_multisample gives them their sample attributes; the
 // chooser is the one a current context hands out, so the choice is the same.
 PfnChoosePixelFormatARB SdlPlatform::contextFreeMultisampleChooser() {
+    // EGL chooses its configurations by attributes, samples among them,
+    // without any context.
+    if (wayland_) return loadEglFormats() ? &SdlPlatform::choosePixelFormatAdapter : nullptr;
     if (display_ == nullptr) return nullptr;
     int major = 0, minor = 0;
     if (!glXQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return nullptr;
@@ -283,6 +304,7 @@ PfnChoosePixelFormatARB SdlPlatform::contextFreeMultisampleChooser() {
 
 const char* SdlPlatform::getExtensionsStringAdapter(DeviceContext) {
     SdlPlatform* self = s_instance;
+    if (self != nullptr && self->wayland_) return ::eglQueryString(self->eglDisplay_, EGL_EXTENSIONS);
     if (self == nullptr || self->display_ == nullptr) return nullptr;
     return glXQueryExtensionsString(self->display_, self->screen_);
 }
@@ -306,6 +328,7 @@ int SdlPlatform::swapIntervalAdapter(int interval) {
 int SdlPlatform::choosePixelFormatARB(const int* intAttributes, unsigned maxFormats, int* formats,
                                       unsigned* formatCount) {
     if (formatCount) *formatCount = 0;
+    if (wayland_) return chooseEglFormatsARB(intAttributes, maxFormats, formats, formatCount);
     if (display_ == nullptr || !loadFormats()) return 0;
     std::vector<int> glx = {GLX_X_RENDERABLE, True, GLX_RENDER_TYPE, GLX_RGBA_BIT};
     int drawable = GLX_WINDOW_BIT;
@@ -357,6 +380,7 @@ int SdlPlatform::choosePixelFormatARB(const int* intAttributes, unsigned maxForm
 }
 
 int SdlPlatform::swapInterval(int interval) {
+    if (wayland_) return setEglSwapInterval(interval);
     if (display_ == nullptr || currentContext_ == 0) return 0;
     const char* names = glXQueryExtensionsString(display_, screen_);
     if (hasName(names, "GLX_EXT_swap_control")) {

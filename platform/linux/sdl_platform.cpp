@@ -6,16 +6,25 @@
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
+#include <fontconfig/fontconfig.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/Xresource.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,17 +47,235 @@ SdlPlatform::~SdlPlatform() {
     if (s_instance == this) s_instance = nullptr;
 }
 
+// --- Being asked to end ---------------------------------------------------------
+
+namespace {
+
+constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM};
+
+// What the signal handler, the program and the process that shows a message
+// box share. SDL shows the box from a child process of its own and waits for
+// it in a loop that no signal breaks, so the handler ends that process to
+// end the box; the page is mapped shared so that both sides see each other's
+// stores after the fork.
+struct InterruptShare {
+    std::atomic<unsigned> requests{0};  // since the handler was first set
+    std::atomic<bool> boxShowing{false};
+    std::atomic<pid_t> boxProcess{0};  // 0 until the box's process has started
+    std::atomic<bool> boxMapped{false};  // the box is on the screen
+};
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
+              "the share is used from signal handlers and across processes");
+
+InterruptShare* g_share = nullptr;
+std::atomic<void (*)()> g_onInterrupt{nullptr};
+int g_wakeRead = -1;  // the pipe the handler writes a byte to
+int g_wakeWrite = -1;
+pid_t g_programProcess = 0;
+bool g_handlersInstalled = false;
+struct sigaction g_previousActions[2];
+
+// How long a request to end may go unanswered before it is carried out as
+// the system would: a program stuck inside a driver call (a software
+// renderer waiting for threads that could never start) never reaches the
+// loop that acts on it.
+constexpr unsigned END_GRACE_SECONDS = 5;
+std::atomic<int> g_pendingSignal{0};
+
+// How long the box's process may take to put its box on the screen. It has
+// been seen to wait for events of a box it never mapped (memory exhausted
+// on its way); it is then ended, and the box counts as failed.
+constexpr unsigned BOX_MAP_SECONDS = 10;
+
+void onEndOverdue(int) {
+    const int signal = g_pendingSignal.load();
+    if (signal == 0) {
+        if (g_share != nullptr && g_share->boxShowing.load() && !g_share->boxMapped.load()) {
+            const pid_t box = g_share->boxProcess.load();
+            if (box > 0) kill(box, SIGKILL);
+            // SDL may try once more, in a process of its own.
+            alarm(BOX_MAP_SECONDS);
+        }
+        return;
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+}
+
+void onInterruptSignal(int signal) {
+    const int savedErrno = errno;
+    int none = 0;
+    if (g_pendingSignal.compare_exchange_strong(none, signal)) alarm(END_GRACE_SECONDS);
+    g_share->requests.fetch_add(1);
+    if (void (*handler)() = g_onInterrupt.load()) handler();
+    if (g_share->boxShowing.load()) {
+        const pid_t box = g_share->boxProcess.load();
+        if (box > 0) kill(box, SIGTERM);
+    }
+    const char byte = 1;
+    const ssize_t written = write(g_wakeWrite, &byte, 1);  // a full pipe is awake already
+    (void)written;
+    errno = savedErrno;
+}
+
+// Runs in every child forked from the program; only the box's process acts.
+// It takes the signals the ordinary way (Ctrl+C reaches the whole process
+// group, the box's process too), ends with the program however the program
+// ends, and ends at once if the request came before it could be told apart.
+// Set while the program forks the process that watches for the box.
+bool g_forkingBoxWatch = false;
+bool g_isBoxWatch = false;  // in that process
+
+void inForkedChild() {
+    if (g_forkingBoxWatch) {
+        g_isBoxWatch = true;
+        return;
+    }
+    if (g_share == nullptr || !g_share->boxShowing.load()) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : INTERRUPT_SIGNALS) sigaction(signal, &standard, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    g_share->boxProcess.store(getpid());
+    if (getppid() != g_programProcess || g_share->requests.load() > 0) raise(SIGTERM);
+}
+
+bool makeShare() {
+    if (g_share != nullptr) return true;
+    void* page = mmap(nullptr, sizeof(InterruptShare), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        munmap(page, sizeof(InterruptShare));
+        return false;
+    }
+    g_wakeRead = pipeEnds[0];
+    g_wakeWrite = pipeEnds[1];
+    g_programProcess = getpid();
+    g_share = new (page) InterruptShare();
+    pthread_atfork(nullptr, nullptr, inForkedChild);
+    return true;
+}
+
+int wakeDescriptor() { return g_handlersInstalled ? g_wakeRead : -1; }
+
+void drainWakeDescriptor() {
+    char bytes[64];
+    while (read(g_wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void installOverdueHandler() {
+    struct sigaction overdue {};
+    overdue.sa_handler = onEndOverdue;
+    sigemptyset(&overdue.sa_mask);
+    overdue.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &overdue, nullptr);
+}
+
+// Marks the time a message box is up, for the signal handlers, and gives the
+// box's process BOX_MAP_SECONDS to show it.
+class BoxShowing {
+public:
+    BoxShowing() {
+        if (!makeShare()) return;
+        g_share->boxProcess.store(0);
+        g_share->boxMapped.store(false);
+        g_share->boxShowing.store(true);
+        installOverdueHandler();
+        if (g_pendingSignal.load() == 0) alarm(BOX_MAP_SECONDS);
+    }
+    ~BoxShowing() {
+        if (g_share == nullptr) return;
+        if (g_pendingSignal.load() == 0) alarm(0);
+        g_share->boxShowing.store(false);
+        g_share->boxProcess.store(0);
+    }
+    BoxShowing(const BoxShowing&) = delete;
+    BoxShowing& operator=(const BoxShowing&) = delete;
+    bool endRequested() const { return g_share != nullptr && g_handlersInstalled && g_share->requests.load() > 0; }
+};
+
+}  // namespace
+
+void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) {
+    g_onInterrupt.store(onInterrupt);
+    if (onInterrupt == nullptr) {
+        if (!g_handlersInstalled) return;
+        // The program has reached its shut-down: a request to end is answered.
+        alarm(0);
+        g_pendingSignal.store(0);
+        for (int i = 0; i < 2; ++i) sigaction(INTERRUPT_SIGNALS[i], &g_previousActions[i], nullptr);
+        g_handlersInstalled = false;
+        drainWakeDescriptor();
+        return;
+    }
+    if (g_handlersInstalled || !makeShare()) return;
+    g_share->requests.store(0);
+
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : INTERRUPT_SIGNALS) sigaddset(&action.sa_mask, signal);
+    // The first request of a kind is handed over; should the program no
+    // longer react, the second one ends it as the system would.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    installOverdueHandler();
+    g_pendingSignal.store(0);
+    for (int i = 0; i < 2; ++i) {
+        sigaction(INTERRUPT_SIGNALS[i], nullptr, &g_previousActions[i]);
+        // A signal the program was started with ignored (a background job
+        // of a script, nohup) stays ignored, as the starter meant.
+        if (g_previousActions[i].sa_handler == SIG_IGN) continue;
+        sigaction(INTERRUPT_SIGNALS[i], &action, nullptr);
+    }
+    g_handlersInstalled = true;
+}
+
 // --- Connection ---------------------------------------------------------------
 
 namespace {
 
 char g_displayName[256] = "";
+// Set by the lost side connection's exit handler: that connection is dead.
+std::atomic<bool>* g_sideConnectionLost = nullptr;
+
+// A side connection (the screen's changes, the watch for the message box)
+// that breaks, as one can when memory runs out in Xlib, does not end the
+// program as Xlib would: the flag is raised and the connection left unused.
+void keepGoingWithout(Display* display, std::atomic<bool>* lost) {
+    XSetIOErrorExitHandler(
+        display, [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, lost);
+    static std::atomic<bool> any{false};
+    g_sideConnectionLost = &any;
+}
 
 // Xlib calls this when the connection breaks (the X server ended or was
 // restarted) and ends the process when it returns; nothing drawn or kept on
 // that display is left to save. The program says so in its own words and
 // ends at once: cleaning up would only call into the lost connection.
-int onDisplayLost(Display*) {
+int onDisplayLost(Display* display) {
+    // The message box's process (a fork, which keeps this handler) may lose
+    // its own connection, memory running out in it: it ends, the box counts
+    // as failed, and the program says why it could not show it.
+    if (g_programProcess != 0 && getpid() != g_programProcess) {
+        // The watch can no longer tell whether the box appears.
+        if (g_isBoxWatch) g_share->boxMapped.store(true);
+        _exit(1);
+    }
+    // A side connection of the program's own (see keepGoingWithout): only
+    // what it watched is lost; the main connection tells of a lost server.
+    SdlPlatform* self = SdlPlatform::instance();
+    if (self != nullptr && !self->isMainConnection(display) && g_sideConnectionLost != nullptr) return 0;
     std::fprintf(stderr, "Tarnwick: lost the connection to the display %s (the X server has gone away)\n",
                  g_displayName);
     std::fflush(stderr);
@@ -77,6 +304,107 @@ private:
     std::string previous_;
 };
 
+
+// Requests that name one of the program's windows after it has gone, which
+// the window manager or anyone else may destroy at any time (Mesa's buffer
+// swap, SDL's own clean-up), fail as a call on a destroyed window does on
+// Windows: quietly. The program learns of the loss from the window's
+// DestroyNotify. Any other refusal is a fault the program cannot go on
+// from; it is told in the program's words, not Xlib's dump.
+int onXError(Display* display, XErrorEvent* event) {
+    SdlPlatform* self = SdlPlatform::instance();
+    if (self != nullptr && self->ownsDrawable(event->resourceid)) return 0;
+    // Another connection's (the watch for the message box), whose reads of
+    // other programs' windows may meet one that has just gone.
+    if (self != nullptr && !self->isMainConnection(display)) return 0;
+    char text[128] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "Tarnwick: the X server refused a request of the program (%s; request %d.%d)\n", text,
+                 event->request_code, event->minor_code);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// Opens the display. A server that answers but refuses the connection
+// (no or the wrong XAUTHORITY cookie, a host not allowed) says why, and
+// Xlib writes that reason straight to descriptor 2: it is caught there, so
+// that the program's own line can give it. Anything else written there
+// meanwhile is passed on.
+Display* openDisplayTellingRefusal(std::string& refusal) {
+    refusal.clear();
+    int ends[2];
+    const int saved = dup(2);
+    if (saved < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (saved >= 0) close(saved);
+        return XOpenDisplay(nullptr);
+    }
+    dup2(ends[1], 2);
+    close(ends[1]);
+    Display* display = XOpenDisplay(nullptr);
+    dup2(saved, 2);
+    close(saved);
+    std::string written;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) written.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    if (display != nullptr) {
+        if (!written.empty()) {
+            const ssize_t passed = write(2, written.data(), written.size());
+            (void)passed;
+        }
+        return display;
+    }
+    // One line, without the trailing line end and carriage returns.
+    for (char& c : written) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    const std::size_t first = written.find_first_not_of(' ');
+    const std::size_t last = written.find_last_not_of(' ');
+    if (first != std::string::npos) refusal = written.substr(first, last - first + 1);
+    return nullptr;
+}
+
+// Whether the process may start as many threads as it has processors: the
+// most a software renderer starts for itself. Each is held until the last
+// has started, so that all count against the process limit together.
+bool threadsCanStart() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    const int wanted = std::min(std::max(processors, 1), 32);
+    struct Gate {
+        pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+        pthread_cond_t opened = PTHREAD_COND_INITIALIZER;
+        bool open = false;
+    } gate;
+    auto held = [](void* argument) -> void* {
+        Gate& g = *static_cast<Gate*>(argument);
+        pthread_mutex_lock(&g.mutex);
+        while (!g.open) pthread_cond_wait(&g.opened, &g.mutex);
+        pthread_mutex_unlock(&g.mutex);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    std::vector<pthread_t> threads;
+    for (int i = 0; i < wanted; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, held, &gate) != 0) break;
+        threads.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_mutex_lock(&gate.mutex);
+    gate.open = true;
+    pthread_cond_broadcast(&gate.opened);
+    pthread_mutex_unlock(&gate.mutex);
+    for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    return static_cast<int>(threads.size()) == wanted;
+}
+
+}  // namespace
+
 // SDL's video start, without two costs of things the program never uses,
 // which SDL 2 has no hint for. Both variables are set only while SDL starts
 // (the program runs no other thread then) and put back after it.
@@ -93,8 +421,11 @@ private:
 //    installed leaves a bus of its own running after the program; such a
 //    bus has neither service. The address is then one that fails at once,
 //    and SDL, as when the start of a bus fails, does without one.
-bool startSdlVideo() {
-    ScopedVariable composeTable("XCOMPOSEFILE", "/dev/null");
+bool startSdlVideo(bool x11) {
+    // xkbcommon, which SDL's Wayland driver uses, refuses an empty compose
+    // file out loud; it reads the table only when a key needs it.
+    std::unique_ptr<ScopedVariable> composeTable;
+    if (x11) composeTable = std::make_unique<ScopedVariable>("XCOMPOSEFILE", "/dev/null");
     std::unique_ptr<ScopedVariable> noBus;
     const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (busAddress == nullptr || busAddress[0] == '\0') {
@@ -106,14 +437,42 @@ bool startSdlVideo() {
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
-}  // namespace
+bool SdlPlatform::ownsDrawable(unsigned long id) const {
+    if (id == 0) return false;
+    for (const auto& entry : model_.windows()) {
+        if (static_cast<const WindowRecord&>(*entry.second).xwindow == id) return true;
+    }
+    for (unsigned long gone : goneWindows_) {
+        if (gone == id) return true;
+    }
+    return false;
+}
 
 bool SdlPlatform::initialize(const char** reason) {
     if (initialized_) return true;
 
-    // GLX needs an X server; SDL would otherwise try Wayland or fall back to
-    // a dummy driver and report success without a screen.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    // Mesa's software renderer starts its rasterizer threads without asking
+    // whether they started: where a process limit (ulimit -u) allows none,
+    // the first frame waits for them forever, in a black window. Told to
+    // use no threads, it draws on the program's own. A value the user set
+    // stands.
+    if (!threadsCanStart()) setenv("LP_NUM_THREADS", "0", 0);
+
+    // fontconfig reads its configuration on first use, and where memory is
+    // short its parser has been seen to crash on running out. Read now, the
+    // configuration meets the most memory it will have: before the GL driver
+    // has reserved its threads' stacks and its own heaps.
+    FcInit();
+
+    // A Wayland desktop gets SDL's Wayland driver (SDL 2.26 would take X11
+    // first, through XWayland), anything else X11; the user's own
+    // SDL_VIDEODRIVER wins, as SDL gives an environment variable precedence
+    // over a hint of normal priority.
+    const char* waylandName = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = waylandName != nullptr && waylandName[0] != '\0';
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, onWayland ? "wayland,x11" : "x11");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool userChoice = chosen != nullptr && chosen[0] != '\0';
     // Interrupt and termination signals are the program's own business (see
     // setInterruptHandler); SDL's handlers would only queue a quit event that
     // a blocked wait does not always see.
@@ -122,6 +481,10 @@ bool SdlPlatform::initialize(const char** reason) {
     // A compositor must not be told to stop compositing a window that is
     // merely screen-sized.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (userChoice ? std::strncmp(chosen, "wayland", 7) == 0 : onWayland) {
+        bool fallBack = false;
+        if (startWayland(reason, &fallBack) || !fallBack) return initialized_;
+    }
 
     // Tell the user which display could not be reached before SDL gives its
     // own, vaguer words for it.
@@ -145,16 +508,31 @@ bool SdlPlatform::initialize(const char** reason) {
     // connections made meanwhile, and without a window manager the probe
     // may be its only client.
     struct ProbeConnection {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = nullptr;
         ~ProbeConnection() {
             if (display != nullptr) XCloseDisplay(display);
         }
     } probe;
+    std::string refusal;
+    probe.display = openDisplayTellingRefusal(refusal);
     if (probe.display == nullptr) {
-        failureReason_ = std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
+        if (!refusal.empty()) {
+            failureReason_ = std::string("cannot open display ") + name + ": the X server refused the connection (" +
+                             refusal + ")";
+        } else {
+            failureReason_ =
+                std::string("cannot open display ") + name + " (is an X server running? DISPLAY=" + name + ")";
+        }
         if (reason) *reason = failureReason_.c_str();
         return false;
     }
+
+    // SDL makes each window on the screen of the SDL display its position
+    // falls on, found by coordinates that every screen of a server shares,
+    // so on a server of several screens a window would go to the first one
+    // with a visual of the one the display names. Without RandR SDL knows
+    // one display, the default screen: the one the display names.
+    if (ScreenCount(probe.display) > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
 
     if (!startSdlVideo()) {
         failureReason_ = std::string("cannot start the video subsystem on display ") + name + ": " + SDL_GetError();
@@ -179,8 +557,24 @@ bool SdlPlatform::initialize(const char** reason) {
     display_ = info.info.x11.display;
     screen_ = DefaultScreen(display_);
     SDL_DestroyWindow(scout);
+    int width = 0, height = 0;
+    screenSize(width, height);
     std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
     XSetIOErrorHandler(onDisplayLost);
+    XSetErrorHandler(onXError);
+
+    // Resolution changes come as RandR's screen change, told to the windows
+    // as WM_DISPLAYCHANGE. SDL's connection never hands those events on, so
+    // a connection of their own listens for them.
+    screenEvents_ = XOpenDisplay(g_displayName);
+    if (screenEvents_ != nullptr) keepGoingWithout(screenEvents_, &screenEventsLost_);
+    if (screenEvents_ != nullptr && XRRQueryExtension(screenEvents_, &randrEventBase_, &randrErrorBase_)) {
+        XRRSelectInput(screenEvents_, RootWindow(screenEvents_, screen_), RRScreenChangeNotifyMask);
+        XFlush(screenEvents_);
+    } else if (screenEvents_ != nullptr) {
+        XCloseDisplay(screenEvents_);
+        screenEvents_ = nullptr;
+    }
 
     // No text composition: the program reads keys, not text.
     SDL_StopTextInput();
@@ -195,7 +589,11 @@ void SdlPlatform::shutdown() {
     setInterruptHandler(nullptr);
     if (currentContext_ != 0) makeCurrent(0, 0);
     releaseRetiredDrawable();
-    for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    if (wayland_) {
+        shutdownEgl();
+    } else {
+        for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
+    }
     contexts_.clear();
     for (const auto& entry : model_.windows()) {
         auto& window = static_cast<WindowRecord&>(*entry.second);
@@ -208,7 +606,14 @@ void SdlPlatform::shutdown() {
     Message drained;
     while (model_.peek(drained)) {
     }
+    // The answers to the requests made so far come while the program's error
+    // handler is in force: SDL puts back the one it found before closing.
+    if (display_ != nullptr && !wayland_) XSync(display_, False);
+    if (screenEvents_ != nullptr && !screenEventsLost_.load()) XCloseDisplay(screenEvents_);
+    screenEvents_ = nullptr;
     display_ = nullptr;
+    wlDisplay_ = nullptr;
+    wayland_ = false;
     SDL_Quit();
     initialized_ = false;
 }
@@ -241,8 +646,22 @@ SdlPlatform::WindowRecord* SdlPlatform::recordForDC(DeviceContext dc) { return r
 
 void SdlPlatform::pumpEvents() {
     if (!initialized_) return;
+    bool screenChanged = false;
+    while (screenEvents_ != nullptr && !screenEventsLost_.load() && XPending(screenEvents_) > 0) {
+        XEvent event;
+        XNextEvent(screenEvents_, &event);
+        if (event.type == randrEventBase_ + RRScreenChangeNotify) screenChanged = true;
+    }
+    // Left open: a dead connection is not worth the risk of closing.
+    if (screenEventsLost_.load()) screenEvents_ = nullptr;
+    if (screenChanged) postDisplayChange();
     SDL_Event event;
     while (SDL_PollEvent(&event)) translateEvent(event);
+    if (wayland_) {
+        checkCompositor();
+        if (syncPending_) syncWithCompositor();
+        return;
+    }
     if (syncPending_ && XEventsQueued(display_, QueuedAfterFlush) == 0) syncWithServer();
 }
 
@@ -277,13 +696,24 @@ void SdlPlatform::waitMessage() {
         // query, a GLX call) may have brought events into Xlib's queue: the
         // connection's descriptor would not show either.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+        if (wayland_) {
+            if (waitOnCompositor(wakeDescriptor())) {
+                drainWakeDescriptor();
+                return;
+            }
+            continue;
+        }
         if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
 
-        pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {posix::wakeDescriptor(), POLLIN, 0}};
-        const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
-        if (poll(watched, count, -1) < 0 && errno != EINTR) return;
-        if (count == 2 && (watched[1].revents & POLLIN) != 0) {
-            posix::drainWakeDescriptor();
+        if (screenEvents_ != nullptr && XPending(screenEvents_) > 0) continue;
+
+        // A descriptor of -1 is left out by poll.
+        pollfd watched[3] = {{ConnectionNumber(display_), POLLIN, 0},
+                             {wakeDescriptor(), POLLIN, 0},
+                             {screenEvents_ != nullptr ? ConnectionNumber(screenEvents_) : -1, POLLIN, 0}};
+        if (poll(watched, 3, -1) < 0 && errno != EINTR) return;
+        if ((watched[1].revents & POLLIN) != 0) {
+            drainWakeDescriptor();
             return;
         }
     }
@@ -334,6 +764,18 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
             case KeymapNotify:
                 syncWithServerSoon(false);
                 break;
+            case DestroyNotify:
+                // Destroyed from outside (xdotool windowclose, xkill): to the
+                // program, its window was destroyed.
+                for (const auto& entry : model_.windows()) {
+                    auto& window = static_cast<WindowRecord&>(*entry.second);
+                    if (window.xwindow != x.xdestroywindow.window || window.destroying || window.destroyed) continue;
+                    window.xwindowGone = true;
+                    noteGoneWindow(window.xwindow);
+                    destroyWindow(window.handle);
+                    break;
+                }
+                break;
             case PropertyNotify:
                 if (x.xproperty.atom == atom("WM_STATE") || x.xproperty.atom == atom("_NET_WM_STATE"))
                     syncWithServerSoon(false);
@@ -351,6 +793,7 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
 }
 
 void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
+    if (wayland_ && translateWaylandWindowEvent(window, event)) return;
     const WindowHandle handle = window.handle;
     switch (event.event) {
     // Activation follows what the X server says once the events read so far
@@ -366,7 +809,9 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
         if (!window.minimized) {
             const int width = window.client.right - window.client.left;
             const int height = window.client.bottom - window.client.top;
-            window.client = Rect{event.data1, event.data2, event.data1 + width, event.data2 + height};
+            const int left = event.data1 - originX_;
+            const int top = event.data2 - originY_;
+            window.client = Rect{left, top, left + width, top + height};
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -598,47 +1043,78 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 
 // --- Screen ------------------------------------------------------------------------------
 
-// The primary screen as the X server has it now: the primary output's CRTC
-// (the first lit one where none is marked primary), else the whole X screen.
-// Read afresh each time, so that a resolution changed while the program runs
-// is the one full screen covers.
+// The primary screen as the X server has it now: RandR's primary monitor
+// (monitors defined with --setmonitor included, which outputs do not show),
+// else the monitor that holds the origin (0, 0), else the first, else the
+// whole X screen. Read afresh each time, so that a resolution changed while the
+// program runs is the one full screen covers. Its top-left corner becomes
+// the origin of the coordinates the program sees, as Windows puts the
+// primary monitor at (0, 0).
 void SdlPlatform::screenSize(int& width, int& height) {
     width = height = 0;
+    if (wayland_) return waylandScreenSize(width, height);
     if (display_ == nullptr) return;
     const ::Window root = RootWindow(display_, screen_);
-    int eventBase = 0, errorBase = 0;
-    if (XRRQueryExtension(display_, &eventBase, &errorBase)) {
-        XErrorTrap trap(display_);
-        if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root)) {
-            const RROutput primary = XRRGetOutputPrimary(display_, root);
-            for (int pass = 0; pass < 2 && width == 0; ++pass) {
-                for (int i = 0; i < resources->noutput && width == 0; ++i) {
-                    if (pass == 0 && resources->outputs[i] != primary) continue;
-                    XRROutputInfo* output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
-                    if (output == nullptr) continue;
-                    if (output->crtc != 0) {
-                        if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc)) {
-                            if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0) {
-                                width = static_cast<int>(crtc->width);
-                                height = static_cast<int>(crtc->height);
-                            }
-                            XRRFreeCrtcInfo(crtc);
-                        }
-                    }
-                    XRRFreeOutputInfo(output);
-                }
-            }
-            XRRFreeScreenResources(resources);
-        }
-        if (trap.failed()) width = height = 0;
-    }
-    if (width > 0 && height > 0) return;
-    ::Window rootOfRoot = 0;
     int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (XGetGeometry(display_, root, &rootOfRoot, &x, &y, &w, &h, &border, &depth)) {
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(display_, &eventBase, &errorBase) && XRRQueryVersion(display_, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        XErrorTrap trap(display_);
+        int count = 0;
+        if (XRRMonitorInfo* monitors = XRRGetMonitors(display_, root, True, &count)) {
+            const XRRMonitorInfo* chosen = nullptr;
+            for (int i = 0; i < count && chosen == nullptr; ++i) {
+                if (monitors[i].primary && monitors[i].width > 0 && monitors[i].height > 0) chosen = &monitors[i];
+            }
+            // Of those holding the origin, the smallest: monitors set over
+            // an output's whole area divide it, and it stays in the list.
+            const XRRMonitorInfo* holder = nullptr;
+            for (int i = 0; i < count && chosen == nullptr; ++i) {
+                const XRRMonitorInfo& m = monitors[i];
+                if (m.width <= 0 || m.height <= 0 || m.x > 0 || m.y > 0 || m.x + m.width <= 0 || m.y + m.height <= 0)
+                    continue;
+                if (holder == nullptr || double(m.width) * m.height < double(holder->width) * holder->height)
+                    holder = &m;
+            }
+            if (chosen == nullptr) chosen = holder;
+            for (int i = 0; i < count && chosen == nullptr; ++i) {
+                if (monitors[i].width > 0 && monitors[i].height > 0) chosen = &monitors[i];
+            }
+            if (chosen != nullptr) {
+                x = chosen->x;
+                y = chosen->y;
+                width = chosen->width;
+                height = chosen->height;
+            }
+            XRRFreeMonitors(monitors);
+        }
+        if (trap.failed()) x = y = width = height = 0;
+    }
+    if (width <= 0 || height <= 0) {
+        x = y = 0;
+        width = height = 0;
+        ::Window rootOfRoot = 0;
+        int rootX = 0, rootY = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (XGetGeometry(display_, root, &rootOfRoot, &rootX, &rootY, &w, &h, &border, &depth)) {
+            width = static_cast<int>(w);
+            height = static_cast<int>(h);
+        }
+    }
+    originX_ = x;
+    originY_ = y;
+}
+
+// As Windows tells every top-level window of a new resolution: the primary
+// screen's size and the colour depth.
+void SdlPlatform::postDisplayChange() {
+    int width = 0, height = 0;
+    screenSize(width, height);
+    const WParam depth = static_cast<WParam>(DefaultDepth(display_, screen_));
+    const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
+                                            (static_cast<std::uint32_t>(width) & 0xFFFF));
+    for (const auto& entry : model_.windows()) {
+        if (!entry.second->destroying && !entry.second->destroyed) postMessage(entry.first, WM_DISPLAYCHANGE, depth, size);
     }
 }
 
@@ -686,6 +1162,8 @@ int screenDpi(Display* display, int screen) {
 
 int SdlPlatform::logPixelsY() {
     if (logPixelsY_ >= 0) return logPixelsY_;
+    // Wayland's counterpart of a per-monitor DPI: the output's scale.
+    if (wayland_) return logPixelsY_ = static_cast<int>(std::lround(96.0 * waylandScale()));
     // The font may ask before the connection is up; a short connection of
     // its own answers then.
     Display* display = display_;
@@ -701,10 +1179,95 @@ int SdlPlatform::logPixelsY() {
     return logPixelsY_;
 }
 
+namespace {
+
+// The name a window manager shows for a window.
+bool windowNamed(Display* display, ::Window window, const std::string& name) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom properties[2] = {XInternAtom(display, "_NET_WM_NAME", False), XA_WM_NAME};
+    for (Atom property : properties) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &type,
+                                              &format, &count, &after, &data);
+        const bool same = status == Success && data != nullptr && format == 8 && (type == utf8 || type == XA_STRING) &&
+                          name == std::string(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        if (same) return true;
+    }
+    return false;
+}
+
+// A viewable window with the name, at most `depth` levels below `parent`
+// (a window manager puts its frames between the root and the window).
+bool viewableWindowNamed(Display* display, ::Window parent, const std::string& name, int depth) {
+    ::Window root = 0, up = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        found = windowNamed(display, children[i], name) ||
+                (depth > 1 && viewableWindowNamed(display, children[i], name, depth - 1));
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Watches, on a connection of its own, for the box to appear, and records
+// when it has: from then on the box waits for the user as long as it takes.
+// A process of its own rather than a thread: SDL forks the box's process
+// while the watch runs, and a thread of the program's busy in a library
+// (holding its allocator's lock) at that moment would leave the box's
+// process stuck before it could show anything.
+pid_t startBoxWatch(const std::string& caption) {
+    g_forkingBoxWatch = true;
+    const pid_t watch = fork();
+    g_forkingBoxWatch = false;
+    if (watch != 0) return watch;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : INTERRUPT_SIGNALS) sigaction(signal, &standard, nullptr);
+    Display* display = XOpenDisplay(g_displayName);
+    if (display == nullptr) {
+        // Nothing can tell whether the box appears: it is given all the time.
+        g_share->boxMapped.store(true);
+        _exit(0);
+    }
+    // A window that goes while it is read fails that read alone (the error
+    // handler leaves this connection's errors be).
+    while (!g_share->boxMapped.load()) {
+        if (viewableWindowNamed(display, DefaultRootWindow(display), caption, 3)) g_share->boxMapped.store(true);
+        timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    _exit(0);
+}
+
+}  // namespace
+
 int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
-    posix::BoxShowing showing;
+    BoxShowing showing;
     // The user has already asked the program to end: no one waits for the box.
     if (showing.endRequested()) return 0;
+
+    struct WatchEnd {
+        pid_t process = -1;
+        ~WatchEnd() {
+            if (process <= 0) return;
+            kill(process, SIGKILL);
+            while (waitpid(process, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } watch;
+    if (g_share != nullptr) watch.process = startBoxWatch(caption ? caption : "");
+    if (g_share != nullptr && watch.process < 0) g_share->boxMapped.store(true);
 
     SDL_MessageBoxButtonData ok{};
     ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
@@ -724,8 +1287,6 @@ int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* ca
 }
 
 // --- Being asked to end, time, processors, system: the POSIX services ---------------
-
-void SdlPlatform::setInterruptHandler(void (*onInterrupt)()) { posix::setInterruptHandler(onInterrupt); }
 
 std::int64_t SdlPlatform::queryPerformanceFrequency() { return 1000000000; }
 

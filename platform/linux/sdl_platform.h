@@ -2,19 +2,23 @@
 // The real backend: SDL2's video subsystem for windows, events, keys and the
 // message box; Xlib where the window manager has to be spoken to directly
 // (geometry hints, frame extents, decorations, stacking state, focus); GLX for
-// pixel formats and contexts.
+// pixel formats and contexts. On a Wayland desktop SDL's Wayland driver takes
+// the X server's place and EGL GLX's (wayland_window.cpp, egl_context.cpp).
 //
 // The Win32 rules themselves (classes, window records, the queue, sending,
 // activation, size reports, the key table, DefWindowProc) are the shared
 // model's (platform/model/): this backend translates X and SDL events into
 // calls on it, and keeps the key table in line with the X server.
 //
-// Only platform/linux/sdl_*.cpp and platform/linux/glx_*.cpp include this header.
+// Only platform/linux/sdl_*.cpp, glx_*.cpp, egl_*.cpp and wayland_*.cpp include
+// this header.
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <GL/glx.h>
+#include <EGL/egl.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -23,6 +27,9 @@
 
 #include "platform/Platform.h"
 #include "platform/model/win32_model.h"
+
+struct wl_display;
+struct wl_egl_window;
 
 namespace platform {
 
@@ -60,6 +67,11 @@ using VirtualKey = model::VirtualKey;
 VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
+
+// SDL_Init(SDL_INIT_VIDEO) without what the program never uses (on X11 the
+// locale's compose table; the start of a message bus where there is none);
+// true on success.
+bool startSdlVideo(bool x11 = true);
 
 class SdlPlatform : public Platform {
 public:
@@ -114,6 +126,11 @@ public:
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 
+    static SdlPlatform* instance() { return s_instance; }
+    // The X id is, or was, one of the program's windows.
+    bool ownsDrawable(unsigned long id) const;
+    bool isMainConnection(const Display* display) const { return display == display_; }
+
     std::int64_t queryPerformanceFrequency() override;
     std::int64_t queryPerformanceCounter() override;
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
@@ -125,6 +142,11 @@ private:
     struct WindowRecord : model::Win32Model::Window {
         SDL_Window* sdl = nullptr;
         ::Window xwindow = 0;
+        // On Wayland: the EGL surface over SDL's wl_surface, once the pixel
+        // format is set.
+        wl_egl_window* eglWindow = nullptr;
+        EGLSurface eglSurface = EGL_NO_SURFACE;
+        bool presented = false;  // a frame has been presented since it was shown
         // The client area in screen coordinates: what was last asked for,
         // corrected by what the X server reports afterwards.
         Rect client;
@@ -133,10 +155,12 @@ private:
         // kept so that a window becoming decorated again is placed by it
         // before the window manager has redrawn the frame.
         FrameExtents decoratedFrame;
+        bool xwindowGone = false;  // destroyed by someone else
     };
 
     struct ContextRecord {
         GLXContext glx = nullptr;
+        EGLContext egl = EGL_NO_CONTEXT;
         int format = 0;
     };
 
@@ -175,6 +199,7 @@ private:
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
     void screenSize(int& width, int& height);
+    void postDisplayChange();
     void giveFocus(WindowRecord& window);
     Atom atom(const char* name);
 
@@ -188,7 +213,41 @@ private:
     int choosePixelFormatARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
     int swapInterval(int interval);
 
+    // --- wayland_window.cpp: the same on a Wayland compositor ------------
+    // False with *fallBack set: SDL chose X11 (the next driver named), and
+    // the X11 start-up is to run instead.
+    bool startWayland(const char** reason, bool* fallBack);
+    bool translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
+    void syncWithCompositor();
+    void checkCompositor();
+    bool waitOnCompositor(int wake);
+    void waylandScreenSize(int& width, int& height);
+    void applyWaylandGeometry(WindowRecord& window, bool popup);
+    void readWaylandClientSize(WindowRecord& window);
+    double waylandScale();
+
+    // --- egl_context.cpp ----------------------------------------------------
+    bool loadEglFormats();
+    int chooseEglFormat(const PixelFormatDescriptor& descriptor);
+    bool setEglFormat(WindowRecord& window, int format);
+    void releaseEglSurface(WindowRecord& window);
+    void resizeEglSurface(WindowRecord& window);
+    void presentBlankFrame(WindowRecord& window);
+    RenderContext createEglContext(WindowRecord& window);
+    bool makeEglCurrent(DeviceContext dc, RenderContext context);
+    void* eglEntryPoint(const char* name);
+    int chooseEglFormatsARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
+    int setEglSwapInterval(int interval);
+    void shutdownEgl();
+
     static SdlPlatform* s_instance;
+
+    // Wayland in place of X11: SDL's Wayland driver is the one running.
+    bool wayland_ = false;
+    wl_display* wlDisplay_ = nullptr;  // SDL's own connection
+    double scoutScale_ = 1.0;                  // the output's scale at start-up
+    EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
+    std::vector<EGLConfig> eglFormats_;        // index + 1 is the pixel format number
 
     bool initialized_ = false;
     std::string failureReason_;
@@ -221,6 +280,18 @@ private:
     SDL_Window* retiredDrawable_ = nullptr;
 
     int logPixelsY_ = -1;  // read once
+    // The X windows of the program's that others destroyed, the latest few.
+    unsigned long goneWindows_[8] = {};
+    unsigned goneCount_ = 0;
+    void noteGoneWindow(unsigned long id) { goneWindows_[goneCount_++ % 8] = id; }
+    // The primary monitor's top-left corner on the X screen: the program's
+    // coordinates are relative to it (see screenSize).
+    Display* screenEvents_ = nullptr;  // RandR's screen changes (see initialize)
+    std::atomic<bool> screenEventsLost_{false};
+    int randrEventBase_ = -1;
+    int randrErrorBase_ = 0;
+    int originX_ = 0;
+    int originY_ = 0;
 };
 
 }  // namespace platform

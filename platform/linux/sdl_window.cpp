@@ -62,6 +62,7 @@ Atom SdlPlatform::atom(const char* name) { return XInternAtom(display_, name, Fa
 // the check window itself; a stale name left by one that has gone does not
 // point back.
 bool SdlPlatform::windowManagerRunning() {
+    if (wayland_) return true;  // the compositor
     if (display_ == nullptr) return false;
     const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
     auto readWindow = [&](::Window from, ::Window& result) {
@@ -105,7 +106,8 @@ bool SdlPlatform::readFrameExtents(const WindowRecord& window, FrameExtents& fra
 // reported for a decorated window (0 before any is known, and always 0
 // without a window manager).
 FrameExtents SdlPlatform::frameFor(WindowRecord* window, std::uint32_t style) {
-    if (!isDecorated(style)) return FrameExtents{};
+    // A Wayland client learns nothing of the frame round it (if any).
+    if (!isDecorated(style) || wayland_) return FrameExtents{};
     if (window != nullptr) {
         FrameExtents reported;
         if (window->visible && isDecorated(window->frameStyle) && readFrameExtents(*window, reported) &&
@@ -121,7 +123,7 @@ FrameExtents SdlPlatform::frameFor(WindowRecord* window, std::uint32_t style) {
 // Where no window manager hands out the focus, showing a window gives it the
 // focus itself, so that it is activated as on Windows.
 void SdlPlatform::giveFocus(WindowRecord& window) {
-    if (windowManagerRunning()) {
+    if (windowManagerRunning()) {  // always, on Wayland
         SDL_RaiseWindow(window.sdl);
         return;
     }
@@ -139,12 +141,16 @@ SDL_Window* SdlPlatform::createSdlWindow(const WindowRecord& window, VisualID vi
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visualText);
 
     Uint32 flags = SDL_WINDOW_HIDDEN;
+    // On Wayland the client area is in the output's real pixels (see
+    // readWaylandClientSize), and SDL's sizes in the compositor's units.
+    if (wayland_) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (window.frameStyle & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!isDecorated(window.frameStyle)) flags |= SDL_WINDOW_BORDERLESS;
     if (window.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     const int width = std::max(1, window.client.right - window.client.left);
     const int height = std::max(1, window.client.bottom - window.client.top);
-    SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), window.client.left, window.client.top, width, height, flags);
+    SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), window.client.left + originX_, window.client.top + originY_,
+                                       width, height, flags);
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
     return sdl;
 }
@@ -157,6 +163,10 @@ void SdlPlatform::releaseRetiredDrawable() {
 
 void SdlPlatform::attachSdlWindow(WindowRecord& window, SDL_Window* sdl) {
     window.sdl = sdl;
+    if (wayland_) {
+        applyGeometry(window);
+        return;
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     window.xwindow = SDL_GetWindowWMInfo(sdl, &info) ? info.info.x11.window : 0;
@@ -183,6 +193,7 @@ void SdlPlatform::attachSdlWindow(WindowRecord& window, SDL_Window* sdl) {
 }
 
 void SdlPlatform::applyGeometry(WindowRecord& window) {
+    if (wayland_) return applyWaylandGeometry(window, !isDecorated(window.frameStyle));
     if (window.xwindow == 0) return;
     const int width = std::max(1, window.client.right - window.client.left);
     const int height = std::max(1, window.client.bottom - window.client.top);
@@ -191,8 +202,8 @@ void SdlPlatform::applyGeometry(WindowRecord& window) {
         // User-specified position and size: the window manager places the
         // window where it is asked to, not where its placement policy would.
         hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
-        hints->x = window.client.left;
-        hints->y = window.client.top;
+        hints->x = window.client.left + originX_;
+        hints->y = window.client.top + originY_;
         hints->width = width;
         hints->height = height;
         hints->win_gravity = StaticGravity;
@@ -204,7 +215,8 @@ void SdlPlatform::applyGeometry(WindowRecord& window) {
         XSetWMNormalHints(display_, window.xwindow, hints);
         XFree(hints);
     }
-    XMoveResizeWindow(display_, window.xwindow, window.client.left, window.client.top, static_cast<unsigned>(width),
+    XMoveResizeWindow(display_, window.xwindow, window.client.left + originX_, window.client.top + originY_,
+                      static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     XFlush(display_);
 }
@@ -243,7 +255,7 @@ void SdlPlatform::applyTopmost(WindowRecord& window, bool topmost) {
     // _NET_WM_STATE_ABOVE: a message to the window manager once mapped, the
     // window's own state property before.
     SDL_SetWindowAlwaysOnTop(window.sdl, topmost ? SDL_TRUE : SDL_FALSE);
-    if (topmost && window.visible && !windowManagerRunning()) {
+    if (topmost && window.visible && !wayland_ && !windowManagerRunning()) {
         XRaiseWindow(display_, window.xwindow);
         XFlush(display_);
     }
@@ -294,12 +306,17 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     if (!model_.destroy(handle)) return false;
     window = static_cast<WindowRecord*>(model_.record(handle));
     if (window == nullptr) return true;
-    if (currentDC_ == handle && window->sdl != nullptr) {
+    if (wayland_) {
+        // The EGL surface goes with the window; a context current on it
+        // stays current with no drawable until the program lets it go.
+        releaseEglSurface(*window);
+        if (window->sdl) SDL_DestroyWindow(window->sdl);
+    } else if (currentDC_ == handle && window->sdl != nullptr) {
         // As on Windows, the context stays current: the program releases
         // its GL objects after the window has gone, before it makes no
         // context current. The X window, unmapped, stays the context's
         // drawable until then.
-        SDL_HideWindow(window->sdl);
+        if (!window->xwindowGone) SDL_HideWindow(window->sdl);
         releaseRetiredDrawable();
         retiredDrawable_ = window->sdl;
     } else if (window->sdl) {
@@ -413,6 +430,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
     case SW_HIDE:
         SDL_HideWindow(window->sdl);
         window->visible = false;
+        window->presented = false;
         break;
     case SW_MINIMIZE:
         if (!window->visible) {
@@ -440,6 +458,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
         // Mapping may have let the window manager apply its own idea of
         // the position; the hints ask it not to, this makes sure.
         applyGeometry(*window);
+        if (wayland_) presentBlankFrame(*window);
         giveFocus(*window);
         reportSizeIfChanged(*window);
         break;

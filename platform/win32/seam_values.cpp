@@ -22,6 +22,7 @@ constexpr std::int64_t WM_ACTIVATE_VALUE = static_cast<std::int64_t>(WM_ACTIVATE
 constexpr std::int64_t WM_PAINT_VALUE = static_cast<std::int64_t>(WM_PAINT);
 constexpr std::int64_t WM_CLOSE_VALUE = static_cast<std::int64_t>(WM_CLOSE);
 constexpr std::int64_t WM_QUIT_VALUE = static_cast<std::int64_t>(WM_QUIT);
+constexpr std::int64_t WM_DISPLAYCHANGE_VALUE = static_cast<std::int64_t>(WM_DISPLAYCHANGE);
 constexpr std::int64_t WM_KEYDOWN_VALUE = static_cast<std::int64_t>(WM_KEYDOWN);
 constexpr std::int64_t WM_KEYUP_VALUE = static_cast<std::int64_t>(WM_KEYUP);
 constexpr std::int64_t WM_SYSKEYDOWN_VALUE = static_cast<std::int64_t>(WM_SYSKEYDOWN);
@@ -37,6 +38,7 @@ constexpr std::int64_t SC_RESTORE_VALUE = static_cast<std::int64_t>(SC_RESTORE);
 constexpr std::int64_t SIZE_RESTORED_VALUE = static_cast<std::int64_t>(SIZE_RESTORED);
 constexpr std::int64_t SIZE_MINIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MINIMIZED);
 constexpr std::int64_t SIZE_MAXIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MAXIMIZED);
+constexpr std::int64_t WM_DPICHANGED_VALUE = static_cast<std::int64_t>(WM_DPICHANGED);
 constexpr std::int64_t WA_INACTIVE_VALUE = static_cast<std::int64_t>(WA_INACTIVE);
 constexpr std::int64_t WA_ACTIVE_VALUE = static_cast<std::int64_t>(WA_ACTIVE);
 constexpr std::int64_t WA_CLICKACTIVE_VALUE = static_cast<std::int64_t>(WA_CLICKACTIVE);
@@ -107,6 +109,7 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef WM_PAINT
 #undef WM_CLOSE
 #undef WM_QUIT
+#undef WM_DISPLAYCHANGE
 #undef WM_KEYDOWN
 #undef WM_KEYUP
 #undef WM_SYSKEYDOWN
@@ -122,6 +125,7 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef SIZE_RESTORED
 #undef SIZE_MINIMIZED
 #undef SIZE_MAXIMIZED
+#undef WM_DPICHANGED
 #undef WA_INACTIVE
 #undef WA_ACTIVE
 #undef WA_CLICKACTIVE
@@ -195,6 +199,7 @@ static_assert(static_cast<std::int64_t>(platform::WM_ACTIVATE) == WM_ACTIVATE_VA
 static_assert(static_cast<std::int64_t>(platform::WM_PAINT) == WM_PAINT_VALUE, "WM_PAINT");
 static_assert(static_cast<std::int64_t>(platform::WM_CLOSE) == WM_CLOSE_VALUE, "WM_CLOSE");
 static_assert(static_cast<std::int64_t>(platform::WM_QUIT) == WM_QUIT_VALUE, "WM_QUIT");
+static_assert(static_cast<std::int64_t>(platform::WM_DISPLAYCHANGE) == WM_DISPLAYCHANGE_VALUE, "WM_DISPLAYCHANGE");
 static_assert(static_cast<std::int64_t>(platform::WM_KEYDOWN) == WM_KEYDOWN_VALUE, "WM_KEYDOWN");
 static_assert(static_cast<std::int64_t>(platform::WM_KEYUP) == WM_KEYUP_VALUE, "WM_KEYUP");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSKEYDOWN) == WM_SYSKEYDOWN_VALUE, "WM_SYSKEYDOWN");
@@ -210,6 +215,7 @@ static_assert(static_cast<std::int64_t>(platform::SC_RESTORE) == SC_RESTORE_VALU
 static_assert(static_cast<std::int64_t>(platform::SIZE_RESTORED) == SIZE_RESTORED_VALUE, "SIZE_RESTORED");
 static_assert(static_cast<std::int64_t>(platform::SIZE_MINIMIZED) == SIZE_MINIMIZED_VALUE, "SIZE_MINIMIZED");
 static_assert(static_cast<std::int64_t>(platform::SIZE_MAXIMIZED) == SIZE_MAXIMIZED_VALUE, "SIZE_MAXIMIZED");
+static_assert(static_cast<std::int64_t>(platform::WM_DPICHANGED) == WM_DPICHANGED_VALUE, "WM_DPICHANGED");
 static_assert(static_cast<std::int64_t>(platform::WA_INACTIVE) == WA_INACTIVE_VALUE, "WA_INACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_ACTIVE) == WA_ACTIVE_VALUE, "WA_ACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_CLICKACTIVE) == WA_CLICKACTIVE_VALUE, "WA_CLICKACTIVE");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Full screen covers the screen as it is at the switch: the resolution is
-# changed (RandR) while the program runs, Alt+Enter makes a window of the new
-# size, and the next Alt+Enter brings back the window as it was. A program
-# started after the change places its window by the new size.
+# changed (RandR) while the program runs, the window, now partly off the
+# screen, is given its centred place on the new one, Alt+Enter makes a window
+# of the new size, and the next Alt+Enter brings back the window as it was. A
+# program started after the change places its window by the new size.
 source "$(dirname "$0")/lib.sh"
 
 set_mode="${TARNWICK_BUILD_DIR:?}/tests/e2e_set_screen_mode"
@@ -16,11 +17,13 @@ wait_geometry "480 270 960 540" "at start on 1920x1080"
 wait_focus "$WIN" "at start"
 "$set_mode" 1280 720 || fail "the virtual screen could not be set to 1280x720"
 [ "$(xdpyinfo | awk '/dimensions:/{print $2}')" = 1280x720 ] || fail "the screen did not become 1280x720"
+wait_geometry "320 180 640 360" "the window after the change to 1280x720"
 
+wait_focus "$WIN" "after the change"
 xdotool key alt+Return
 wait_geometry "0 0 1280 720" "full screen after the change to 1280x720"
 xdotool key alt+Return
-wait_geometry "480 270 960 540" "back from full screen: the window as it was"
+wait_geometry "320 180 640 360" "back from full screen: the window as it was"
 
 xdotool key Escape
 wait_app_exit 30

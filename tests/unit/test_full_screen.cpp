@@ -206,4 +206,68 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"OtherAspectSizesReportedLate", 1280, 1024, 800, 450, true, PROJECTION_5_4, PROJECTION_16_9}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+// A new resolution (WM_DISPLAYCHANGE): full screen covers the new screen;
+// a window, or the one kept for leaving full screen, that would now be
+// partly off the screen gets its centred place on it; one still wholly on
+// it stays where it is.
+struct DisplayChangeCase {
+    const char* name;
+    bool fullScreen;
+    int left, top;                 // the window's client area at 1920 x 1080
+    int newWidth, newHeight;       // the screen after the change
+    int expectLeft, expectTop;     // the window's client area afterwards
+    int expectWidth, expectHeight;  // (after leaving full screen, for those in it)
+};
+void PrintTo(const DisplayChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayChange : public ::testing::TestWithParam<DisplayChangeCase> {};
+
+TEST_P(DisplayChange, FullScreenCoversTheNewScreenAndAWindowOffItIsCentredOnIt) {
+    const DisplayChangeCase& c = GetParam();
+    ScriptedPlatform scripted;
+    scripted.setScreenSize(1920, 1080);
+    platform::install(&scripted);
+    platform::WindowClass windowClass;
+    windowClass.windowProc = &mainWindowProc;
+    windowClass.className = "GLWindowClass";
+    scripted.registerClass(windowClass);
+    g_app = AppState();
+    g_sizesArriveLate = false;
+    g_camera.perspective(80.0f, 1.0f, 1.0f);
+    platform::Rect rect{c.left, c.top, c.left + 960, c.top + 540};
+    scripted.adjustWindowRect(rect, MAIN_STYLE, MAIN_EX_STYLE);
+    g_app.window = scripted.createWindow(MAIN_EX_STYLE, "GLWindowClass", "Tarnwick", MAIN_STYLE, rect.left, rect.top,
+                                         rect.right - rect.left, rect.bottom - rect.top);
+    ASSERT_NE(g_app.window, 0u);
+    scripted.showWindow(g_app.window, platform::SW_SHOW);
+    if (c.fullScreen) toggleFullScreen();
+
+    scripted.setScreenSize(c.newWidth, c.newHeight);
+    followDisplayChange();
+    if (c.fullScreen) {
+        EXPECT_TRUE(sameRect(scripted.window(g_app.window)->rect, platform::Rect{0, 0, c.newWidth, c.newHeight}));
+        EXPECT_EQ(g_app.clientWidth, c.newWidth);
+        EXPECT_EQ(g_app.clientHeight, c.newHeight);
+        // Both new screens are 16:9.
+        EXPECT_NEAR(g_camera.projectionMatrix.m[0], PROJECTION_16_9.element0, 2e-6f);
+        EXPECT_NEAR(g_camera.projectionMatrix.m[5], PROJECTION_16_9.element5, 4e-6f);
+        toggleFullScreen();
+    }
+    platform::Rect expected{c.expectLeft, c.expectTop, c.expectLeft + c.expectWidth, c.expectTop + c.expectHeight};
+    scripted.adjustWindowRect(expected, MAIN_STYLE, MAIN_EX_STYLE);
+    EXPECT_TRUE(sameRect(scripted.window(g_app.window)->rect, expected));
+    EXPECT_EQ(g_app.clientWidth, c.expectWidth);
+    EXPECT_EQ(g_app.clientHeight, c.expectHeight);
+    platform::install(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayChange,
+    ::testing::Values(DisplayChangeCase{"WindowOffTheSmallerScreen", false, 480, 270, 1280, 720, 320, 180, 640, 360},
+                      DisplayChangeCase{"WindowStillOnTheSmallerScreen", false, 40, 60, 1280, 720, 40, 60, 960, 540},
+                      DisplayChangeCase{"WindowOnALargerScreen", false, 480, 270, 2560, 1440, 480, 270, 960, 540},
+                      DisplayChangeCase{"FullScreenShrunk", true, 480, 270, 1280, 720, 320, 180, 640, 360},
+                      DisplayChangeCase{"FullScreenGrown", true, 480, 270, 2560, 1440, 480, 270, 960, 540}),
+    [](const ::testing::TestParamInfo<DisplayChangeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -13,6 +13,8 @@
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/scripted/scripted_platform.h"
+#include "scene/FollowCamera.h"
+#include "scene/SceneGlobals.h"
 
 using namespace platform;
 
@@ -167,6 +169,22 @@ TEST_F(Lifecycle, SizeMessageSetsTheClientSizeAsUnsignedWords) {
         EXPECT_EQ(g_app.clientWidth, c.width);
         EXPECT_EQ(g_app.clientHeight, c.height);
     }
+}
+
+// A window manager may resize the fixed-size window; the picture keeps its
+// proportions. A minimised window's empty size keeps the projection it had.
+TEST_F(Lifecycle, SizeMessageRebuildsTheProjectionForANonEmptySize) {
+    const WindowHandle window = startWindow();
+    // Elements 0 and 5 at 600 x 700, worked from the camera's rule for 80
+    // degrees: aspect / tan 40 degrees, and that times the aspect.
+    const auto expectPortrait = [] {
+        EXPECT_NEAR(g_camera.projectionMatrix.m[0], 1.021503f, 2e-6f);
+        EXPECT_NEAR(g_camera.projectionMatrix.m[5], 0.875574f, 2e-6f);
+    };
+    sp.sendMessage(window, WM_SIZE, 0, LParam((700 << 16) | 600));
+    expectPortrait();
+    sp.sendMessage(window, WM_SIZE, 1 /* SIZE_MINIMIZED */, 0);
+    expectPortrait();
 }
 
 TEST_F(Lifecycle, QuitAmongQueuedMessagesEndsTheLoopAtOnce) {

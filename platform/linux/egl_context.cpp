@@ -1,0 +1,290 @@
+// The real backend's GL binding over EGL, on a Wayland compositor.
+//
+// As with GLX, pixel formats are the display's EGL configurations: format n
+// is the n-th configuration eglGetConfigs lists, so a format number stays
+// valid for the whole run. A Wayland surface takes any configuration, so
+// setting a window's pixel format only puts an EGL window surface on SDL's
+// wl_surface; the window is not re-created. Buffers are in the output's real
+// pixels (the window asks SDL for them), and the surface follows every size
+// the compositor gives the window.
+
+#include "platform/linux/sdl_platform.h"
+
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <SDL_syswm.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+    EGLint value = 0;
+    if (eglGetConfigAttrib(display, config, name, &value) != EGL_TRUE) return 0;
+    return value;
+}
+
+// A configuration a window can draw into with desktop OpenGL.
+bool drawsToWindow(EGLDisplay display, EGLConfig config) {
+    return (attribute(display, config, EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) != 0 &&
+           (attribute(display, config, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) != 0 &&
+           attribute(display, config, EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER;
+}
+
+// The compositor blends a buffer with an alpha channel with what lies behind
+// the window; the scene is opaque, so a window wants a configuration without
+// one whenever the format exists so.
+bool opaque(EGLDisplay display, EGLConfig config) { return attribute(display, config, EGL_ALPHA_SIZE) == 0; }
+
+}  // namespace
+
+bool SdlPlatform::loadEglFormats() {
+    if (formatsLoaded_) return !eglFormats_.empty();
+    formatsLoaded_ = true;
+    if (wlDisplay_ == nullptr) return false;
+    eglDisplay_ = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, wlDisplay_, nullptr);
+    EGLint major = 0, minor = 0;
+    if (eglDisplay_ == EGL_NO_DISPLAY || eglInitialize(eglDisplay_, &major, &minor) != EGL_TRUE) {
+        eglDisplay_ = EGL_NO_DISPLAY;
+        return false;
+    }
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return false;
+    EGLint count = 0;
+    if (eglGetConfigs(eglDisplay_, nullptr, 0, &count) != EGL_TRUE || count <= 0) return false;
+    eglFormats_.resize(static_cast<std::size_t>(count));
+    if (eglGetConfigs(eglDisplay_, eglFormats_.data(), count, &count) != EGL_TRUE) count = 0;
+    eglFormats_.resize(static_cast<std::size_t>(std::max<EGLint>(count, 0)));
+    return !eglFormats_.empty();
+}
+
+// The closest configuration to the descriptor, by the same weights as on
+// GLX: no caveat, no multisampling, opaque, no shortfall in colour, depth
+// and stencil bits, and the least excess. Every window configuration of EGL
+// is double-buffered.
+int SdlPlatform::chooseEglFormat(const PixelFormatDescriptor& descriptor) {
+    if (!loadEglFormats() || descriptor.iPixelType != PFD_TYPE_RGBA) return 0;
+    const int wantColor = descriptor.cColorBits;
+    const int wantDepth = descriptor.cDepthBits;
+    const int wantStencil = descriptor.cStencilBits;
+    using Score = std::array<long, 8>;
+    int best = 0;
+    Score bestScore{};
+    for (std::size_t i = 0; i < eglFormats_.size(); ++i) {
+        const EGLConfig config = eglFormats_[i];
+        if (!drawsToWindow(eglDisplay_, config)) continue;
+        const int color = attribute(eglDisplay_, config, EGL_RED_SIZE) + attribute(eglDisplay_, config, EGL_GREEN_SIZE) +
+                          attribute(eglDisplay_, config, EGL_BLUE_SIZE);
+        const int depth = attribute(eglDisplay_, config, EGL_DEPTH_SIZE);
+        const int stencil = attribute(eglDisplay_, config, EGL_STENCIL_SIZE);
+        const Score score = {
+            attribute(eglDisplay_, config, EGL_CONFIG_CAVEAT) != EGL_NONE,
+            attribute(eglDisplay_, config, EGL_SAMPLE_BUFFERS) > 0,
+            !opaque(eglDisplay_, config),
+            std::max(0, wantColor - color),
+            std::max(0, wantDepth - depth),
+            std::max(0, wantStencil - stencil),
+            std::abs(color - wantColor) + std::abs(depth - wantDepth),
+            std::abs(stencil - wantStencil),
+        };
+        if (best == 0 || score < bestScore) {  // a tie keeps the earlier configuration
+            best = static_cast<int>(i) + 1;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool SdlPlatform::setEglFormat(WindowRecord& window, int format) {
+    if (!loadEglFormats() || format < 1 || static_cast<std::size_t>(format) > eglFormats_.size()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window.sdl == nullptr || !SDL_GetWindowWMInfo(window.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+        return false;
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window.sdl, &width, &height);
+    window.eglWindow = wl_egl_window_create(info.info.wl.surface, std::max(1, width), std::max(1, height));
+    if (window.eglWindow == nullptr) return false;
+    window.eglSurface = eglCreatePlatformWindowSurface(eglDisplay_, eglFormats_[format - 1], window.eglWindow, nullptr);
+    if (window.eglSurface == EGL_NO_SURFACE) {
+        wl_egl_window_destroy(window.eglWindow);
+        window.eglWindow = nullptr;
+        return false;
+    }
+    window.pixelFormat = format;
+    return true;
+}
+
+// A context current on the surface stays current with none, as a GLX
+// context stays current on a destroyed window's drawable until it is let go.
+void SdlPlatform::releaseEglSurface(WindowRecord& window) {
+    if (window.eglSurface != EGL_NO_SURFACE) {
+        if (eglGetCurrentSurface(EGL_DRAW) == window.eglSurface) {
+            const EGLContext context = eglGetCurrentContext();
+            if (::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE)
+                ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+        eglDestroySurface(eglDisplay_, window.eglSurface);
+        window.eglSurface = EGL_NO_SURFACE;
+    }
+    if (window.eglWindow != nullptr) {
+        wl_egl_window_destroy(window.eglWindow);
+        window.eglWindow = nullptr;
+    }
+}
+
+// Takes effect with the next frame presented.
+void SdlPlatform::resizeEglSurface(WindowRecord& window) {
+    if (window.eglWindow == nullptr || window.sdl == nullptr) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window.sdl, &width, &height);
+    if (width > 0 && height > 0) wl_egl_window_resize(window.eglWindow, width, height, 0, 0);
+}
+
+// A Wayland surface is mapped with its first frame, and the keyboard focus,
+// which activates the program and so starts its frames, comes only to a
+// mapped window: a shown window that has presented nothing shows the
+// background a new window has, black, until its own frames come.
+void SdlPlatform::presentBlankFrame(WindowRecord& window) {
+    if (window.presented || window.eglSurface == EGL_NO_SURFACE) return;
+    if (eglGetCurrentSurface(EGL_DRAW) != window.eglSurface) return;
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    window.presented = ::eglSwapBuffers(eglDisplay_, window.eglSurface) == EGL_TRUE;
+    checkCompositor();
+}
+
+RenderContext SdlPlatform::createEglContext(WindowRecord& window) {
+    if (!loadEglFormats()) return 0;
+    const EGLContext egl =
+        ::eglCreateContext(eglDisplay_, eglFormats_[window.pixelFormat - 1], EGL_NO_CONTEXT, nullptr);
+    if (egl == EGL_NO_CONTEXT) return 0;
+    const RenderContext handle = nextContext_++;
+    ContextRecord record;
+    record.egl = egl;
+    record.format = window.pixelFormat;
+    contexts_[handle] = record;
+    return handle;
+}
+
+bool SdlPlatform::makeEglCurrent(DeviceContext dc, RenderContext context) {
+    if (eglDisplay_ == EGL_NO_DISPLAY) return false;
+    if (context == 0) {
+        ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        currentContext_ = 0;
+        currentDC_ = 0;
+        return true;
+    }
+    auto found = contexts_.find(context);
+    WindowRecord* window = recordForDC(dc);
+    if (found == contexts_.end() || window == nullptr || window->pixelFormat != found->second.format) return false;
+    if (::eglMakeCurrent(eglDisplay_, window->eglSurface, window->eglSurface, found->second.egl) != EGL_TRUE)
+        return false;
+    currentContext_ = context;
+    currentDC_ = dc;
+    return true;
+}
+
+void* SdlPlatform::eglEntryPoint(const char* name) {
+    if (std::strcmp(name, "wglGetExtensionsStringARB") == 0) {
+        return reinterpret_cast<void*>(&SdlPlatform::getExtensionsStringAdapter);
+    }
+    if (std::strcmp(name, "wglChoosePixelFormatARB") == 0) {
+        return reinterpret_cast<void*>(&SdlPlatform::choosePixelFormatAdapter);
+    }
+    // eglSwapInterval is core EGL.
+    if (std::strcmp(name, "wglSwapIntervalEXT") == 0) {
+        return reinterpret_cast<void*>(&SdlPlatform::swapIntervalAdapter);
+    }
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+// The WGL attribute list in EGL terms. EGL, like WGL, takes the sample count
+// as a minimum; of the configurations that qualify, the one with the fewest
+// samples comes first, then an opaque one, then the shallowest.
+int SdlPlatform::chooseEglFormatsARB(const int* intAttributes, unsigned maxFormats, int* formats,
+                                     unsigned* formatCount) {
+    if (formatCount) *formatCount = 0;
+    if (!loadEglFormats()) return 0;
+    std::vector<EGLint> egl = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER};
+    EGLint surface = EGL_WINDOW_BIT;
+    for (const int* pair = intAttributes; pair != nullptr && pair[0] != 0; pair += 2) {
+        const int value = pair[1];
+        switch (pair[0]) {
+        case WGL_DRAW_TO_WINDOW_ARB: surface = value ? EGL_WINDOW_BIT : 0; break;
+        case WGL_ACCELERATION_ARB:
+            if (value == WGL_FULL_ACCELERATION_ARB) egl.insert(egl.end(), {EGL_CONFIG_CAVEAT, EGL_NONE});
+            break;
+        case WGL_COLOR_BITS_ARB:
+            egl.insert(egl.end(), {EGL_RED_SIZE, value / 3, EGL_GREEN_SIZE, value / 3, EGL_BLUE_SIZE, value / 3});
+            break;
+        case WGL_ALPHA_BITS_ARB:
+            // On X11 a 24-bit visual keeps the alpha bits out of the
+            // desktop's sight; a Wayland compositor blends a buffer that
+            // has them with what lies behind the window, and the program
+            // never reads them back: an opaque configuration serves (and
+            // comes first).
+            break;
+        case WGL_DEPTH_BITS_ARB: egl.insert(egl.end(), {EGL_DEPTH_SIZE, value}); break;
+        case WGL_STENCIL_BITS_ARB: egl.insert(egl.end(), {EGL_STENCIL_SIZE, value}); break;
+        case WGL_DOUBLE_BUFFER_ARB:
+            if (!value) return 1;  // a window surface always has a back buffer: none qualifies
+            break;
+        case WGL_SAMPLE_BUFFERS_ARB: egl.insert(egl.end(), {EGL_SAMPLE_BUFFERS, value}); break;
+        case WGL_SAMPLES_ARB: egl.insert(egl.end(), {EGL_SAMPLES, value}); break;
+        default: return 0;  // an attribute this chooser does not know
+        }
+    }
+    egl.insert(egl.end(), {EGL_SURFACE_TYPE, surface, EGL_NONE});
+
+    EGLint count = 0;
+    std::vector<EGLConfig> configs;
+    if (eglChooseConfig(eglDisplay_, egl.data(), nullptr, 0, &count) == EGL_TRUE && count > 0) {
+        configs.resize(static_cast<std::size_t>(count));
+        if (eglChooseConfig(eglDisplay_, egl.data(), configs.data(), count, &count) != EGL_TRUE) count = 0;
+        configs.resize(static_cast<std::size_t>(std::max<EGLint>(count, 0)));
+    }
+    std::stable_sort(configs.begin(), configs.end(), [&](EGLConfig a, EGLConfig b) {
+        const EGLint samplesA = attribute(eglDisplay_, a, EGL_SAMPLES), samplesB = attribute(eglDisplay_, b, EGL_SAMPLES);
+        if (samplesA != samplesB) return samplesA < samplesB;
+        if (opaque(eglDisplay_, a) != opaque(eglDisplay_, b)) return opaque(eglDisplay_, a);
+        // EGL lists the deepest colour first; the closest to what was asked
+        // is the ordinary buffer every compositor takes.
+        return attribute(eglDisplay_, a, EGL_BUFFER_SIZE) < attribute(eglDisplay_, b, EGL_BUFFER_SIZE);
+    });
+    unsigned written = 0;
+    for (EGLConfig config : configs) {
+        if (written >= maxFormats) break;
+        const auto at = std::find(eglFormats_.begin(), eglFormats_.end(), config);
+        if (at == eglFormats_.end()) continue;
+        if (formats) formats[written] = static_cast<int>(at - eglFormats_.begin()) + 1;
+        ++written;
+    }
+    if (formatCount) *formatCount = written;
+    return 1;
+}
+
+int SdlPlatform::setEglSwapInterval(int interval) {
+    if (eglDisplay_ == EGL_NO_DISPLAY || currentContext_ == 0) return 0;
+    return eglSwapInterval(eglDisplay_, interval) == EGL_TRUE ? 1 : 0;
+}
+
+void SdlPlatform::shutdownEgl() {
+    if (eglDisplay_ == EGL_NO_DISPLAY) return;
+    ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (auto& entry : contexts_) eglDestroyContext(eglDisplay_, entry.second.egl);
+    for (const auto& entry : model_.windows()) releaseEglSurface(static_cast<WindowRecord&>(*entry.second));
+    eglTerminate(eglDisplay_);
+    eglReleaseThread();
+    eglDisplay_ = EGL_NO_DISPLAY;
+    eglFormats_.clear();
+}
+
+}  // namespace platform

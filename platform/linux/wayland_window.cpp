@@ -1,0 +1,263 @@
+// The real backend on a Wayland compositor: SDL's Wayland driver in the X
+// server's place. The message model is the same; what Wayland does not
+// allow changes how it is fed:
+//   - the compositor places every window: a window's position is kept as
+//     asked, and nothing else reads it;
+//   - a client is told nothing of being minimised: the keyboard focus alone
+//     says whether the window is active, and its return restores a window
+//     the program minimised;
+//   - sizes are in the output's real pixels, SDL's in the compositor's
+//     units, which the output's scale divides (the client area and the
+//     screen are reported in pixels, the font's resolution is 96 times the
+//     scale);
+//   - a fixed size is asked for with equal minimum and maximum sizes, which
+//     makes a tiling compositor float the window; a size imposed anyway
+//     is reported like any other.
+
+#include "platform/linux/sdl_platform.h"
+
+#include <SDL_syswm.h>
+#include <wayland-client-core.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// The desktop entry's id, which a compositor matches its window to.
+constexpr const char* APP_ID = "org.tarnwick.Tarnwick";
+
+char g_compositorName[256] = "";
+
+}  // namespace
+
+bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
+    *fallBack = false;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::snprintf(g_compositorName, sizeof g_compositorName, "%s", name != nullptr && name[0] != '\0' ? name : "wayland-0");
+    // A write to a connection the compositor has closed must fail, not end
+    // the process unreported (checkCompositor reports it).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    // SDL 2.26 takes the app_id from this variable when its Wayland driver
+    // starts (else from the executable's name); a user's own setting stays.
+    const bool ownAppId = std::getenv("SDL_VIDEO_X11_WMCLASS") == nullptr;
+    if (ownAppId) setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 1);
+
+    auto failed = [&](const std::string& why) {
+        failureReason_ = why;
+        if (reason) *reason = failureReason_.c_str();
+        return false;
+    };
+    const bool started = startSdlVideo(false);
+    if (ownAppId) unsetenv("SDL_VIDEO_X11_WMCLASS");  // not for the X11 driver, nor for child processes
+    if (!started)
+        return failed(std::string("cannot start the video subsystem on display ") + g_compositorName + ": " +
+                      SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "wayland") != 0) {
+        // The compositor could not be reached and SDL went on to the next
+        // driver named: X11 takes over, from the start.
+        SDL_Quit();
+        *fallBack = true;
+        return false;
+    }
+
+    // SDL's connection, and the output's scale: a hidden window in real
+    // pixels measures it before the main window exists.
+    constexpr int SCOUT_SIZE = 64;
+    SDL_Window* scout = SDL_CreateWindow("", 0, 0, SCOUT_SIZE, SCOUT_SIZE, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (scout == nullptr || !SDL_GetWindowWMInfo(scout, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        const std::string why = std::string("cannot reach the Wayland display ") + g_compositorName +
+                                " through SDL: " + SDL_GetError();
+        if (scout) SDL_DestroyWindow(scout);
+        SDL_Quit();
+        return failed(why);
+    }
+    wlDisplay_ = info.info.wl.display;
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(scout, &width, &height);
+    scoutScale_ = width > 0 ? static_cast<double>(width) / SCOUT_SIZE : 1.0;
+    SDL_DestroyWindow(scout);
+
+    wayland_ = true;
+    SDL_StopTextInput();
+    initialized_ = true;
+    return true;
+}
+
+// The compositor crashed or quit: nothing drawn or kept on it is left to
+// save, and every further call would only meet the closed connection.
+void SdlPlatform::checkCompositor() {
+    if (wlDisplay_ == nullptr || wl_display_get_error(wlDisplay_) == 0) return;
+    std::fprintf(stderr, "Tarnwick: lost the connection to the display %s (the Wayland compositor has gone away)\n",
+                 g_compositorName);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// Sleeps in poll on the compositor's connection and on the wake-up pipe
+// (-1: none); true when the pipe woke it. SDL has read and dispatched what
+// had arrived when the caller pumped its events just before.
+bool SdlPlatform::waitOnCompositor(int wake) {
+    if (wl_display_flush(wlDisplay_) < 0 && errno != EAGAIN) {
+        // The connection is gone; the next pump reports it.
+        checkCompositor();
+    }
+    pollfd watched[2] = {{wl_display_get_fd(wlDisplay_), POLLIN, 0}, {wake, POLLIN, 0}};
+    const nfds_t count = wake >= 0 ? 2 : 1;
+    if (poll(watched, count, -1) < 0 && errno != EINTR) return false;
+    return count == 2 && (watched[1].revents & POLLIN) != 0;
+}
+
+double SdlPlatform::waylandScale() {
+    for (const auto& entry : model_.windows()) {
+        SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
+        if (sdl == nullptr) continue;
+        int width = 0, height = 0, pixels = 0, rows = 0;
+        SDL_GetWindowSize(sdl, &width, &height);
+        SDL_GetWindowSizeInPixels(sdl, &pixels, &rows);
+        if (width > 0 && pixels > 0) return static_cast<double>(pixels) / width;
+    }
+    return scoutScale_;
+}
+
+// The output in real pixels: SDL reports it in the compositor's units.
+void SdlPlatform::waylandScreenSize(int& width, int& height) {
+    width = height = 0;
+    int display = 0;
+    for (const auto& entry : model_.windows()) {
+        SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
+        if (sdl != nullptr) display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
+    }
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return;
+    const double scale = waylandScale();
+    width = static_cast<int>(std::lround(mode.w * scale));
+    height = static_cast<int>(std::lround(mode.h * scale));
+}
+
+// A popup window that covers the screen is full screen, as the compositor
+// has it; any other gets its client size, pinned where the style has no
+// sizing border.
+void SdlPlatform::applyWaylandGeometry(WindowRecord& window, bool popup) {
+    if (window.sdl == nullptr) return;
+    const int width = std::max(1, window.client.right - window.client.left);
+    const int height = std::max(1, window.client.bottom - window.client.top);
+    int screenWidth = 0, screenHeight = 0;
+    waylandScreenSize(screenWidth, screenHeight);
+    const bool fullScreen = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (popup && screenWidth > 0 && width >= screenWidth && height >= screenHeight) {
+        if (!fullScreen) SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    if (fullScreen) SDL_SetWindowFullscreen(window.sdl, 0);
+    const double scale = waylandScale();
+    const int units = std::max(1, static_cast<int>(std::lround(width / scale)));
+    const int rows = std::max(1, static_cast<int>(std::lround(height / scale)));
+    if ((window.frameStyle & WS_THICKFRAME) == 0) {
+        // SDL refuses a maximum below the minimum and the reverse: the
+        // bound that moves away from the other goes first.
+        int minimumWidth = 0, minimumHeight = 0;
+        SDL_GetWindowMinimumSize(window.sdl, &minimumWidth, &minimumHeight);
+        if (units < minimumWidth || rows < minimumHeight) {
+            SDL_SetWindowMinimumSize(window.sdl, units, rows);
+            SDL_SetWindowMaximumSize(window.sdl, units, rows);
+        } else {
+            SDL_SetWindowMaximumSize(window.sdl, units, rows);
+            SDL_SetWindowMinimumSize(window.sdl, units, rows);
+        }
+    }
+    SDL_SetWindowSize(window.sdl, units, rows);
+}
+
+// The size the compositor gave the window, in real pixels; the EGL surface
+// follows it, and so does the program, through WM_SIZE.
+void SdlPlatform::readWaylandClientSize(WindowRecord& window) {
+    if (window.sdl == nullptr || window.minimized) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window.sdl, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    window.client.right = window.client.left + width;
+    window.client.bottom = window.client.top + height;
+    resizeEglSurface(window);
+    // A new scale (the output's changed, or the window is on another
+    // output): the new resolution, with the window's rectangle as the one
+    // suggested, as Windows tells a program aware of each monitor's DPI.
+    const int dotsPerInch = static_cast<int>(std::lround(96.0 * waylandScale()));
+    if (logPixelsY_ > 0 && dotsPerInch != logPixelsY_) {
+        logPixelsY_ = dotsPerInch;
+        const WindowHandle handle = window.handle;
+        Rect suggested;
+        getWindowRect(handle, suggested);
+        model_.send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
+             reinterpret_cast<LParam>(&suggested));
+        if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
+        return;
+    }
+    reportSizeIfChanged(window);
+}
+
+bool SdlPlatform::translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        return true;  // the compositor's coordinates are its own
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        // The event's size is in the compositor's units, and a new scale
+        // changes the pixels without it.
+        readWaylandClientSize(window);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Activation is the keyboard focus, read from SDL once the events so far
+// are translated. A window the program minimised that gets the focus back
+// has been restored: the compositor says nothing else of it.
+void SdlPlatform::syncWithCompositor() {
+    syncPending_ = false;
+    syncMayDeactivate_ = false;
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    std::vector<WindowHandle> shown;
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (!window.destroyed && window.visible && window.sdl != nullptr) shown.push_back(entry.first);
+    }
+    for (WindowHandle handle : shown) {
+        WindowRecord* window = recordFor(handle);
+        if (window == nullptr) continue;
+        const bool focused = window->sdl == focus;
+        if (focused && window->minimized) {
+            restoredSize(*window);
+            window = recordFor(handle);
+            if (window == nullptr) continue;
+            readWaylandClientSize(*window);
+        }
+        window = recordFor(handle);
+        if (window == nullptr) continue;
+        if (focused && model_.active() != handle) {
+            model_.activate(handle);
+        } else if (!focused && model_.active() == handle) {
+            model_.deactivate(handle);
+        }
+    }
+}
+
+}  // namespace platform
