@@ -17,6 +17,7 @@ struct AppState {
     std::int32_t clientHeight = 0;  // pixels
 
     bool active = false;
+    bool minimized = false;  // set and cleared by WM_SIZE; no frames while set
     bool fullScreen = false;
     bool helpVisible = false;
     bool vsyncEnabled = false;

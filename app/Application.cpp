@@ -123,6 +123,9 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         return 0;
     }
     case WM_SIZE:
+        // A minimised window is out of sight: it draws nothing until a size
+        // report says it is shown again, whatever the activation says.
+        g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
         // The window's size is fixed, but an X11 window manager (a tiling
@@ -134,20 +137,20 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         followDisplayChange();
         break;
     case WM_ACTIVATE: {
-        // The whole word: an activation while minimised (non-zero high word)
-        // changes nothing.
-        const std::uint32_t state = std::uint32_t(wParam);
+        // The low word says what happened; the high word only whether the
+        // window is minimised at that moment. A restore from the taskbar or
+        // by Alt+Tab activates the window while it is still minimised
+        // (WA_ACTIVE or WA_CLICKACTIVE with a non-zero high word), and no
+        // second activation follows, so that is the program's activation.
+        const std::uint32_t state = std::uint32_t(wParam) & 0xFFFFu;
+        const bool minimizedNow = (std::uint32_t(wParam) >> 16) != 0;
         if (state == WA_INACTIVE) {
             // A full-screen window left on top would cover the application
             // the user switched to.
-            if (g_app.fullScreen) p.showWindow(window, SW_MINIMIZE);
+            if (g_app.fullScreen && !minimizedNow) p.showWindow(window, SW_MINIMIZE);
             g_app.active = false;
         } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
             g_app.active = true;
-        } else if ((state & 0xFFFFu) == WA_INACTIVE) {
-            // Deactivated because it was minimised: nobody can see the frames,
-            // so stop producing them rather than spin a processor for nothing.
-            g_app.active = false;
         }
         break;
     }
@@ -177,7 +180,7 @@ int runMessageLoop(void (*drawFrame)()) {
             if (message.message == WM_QUIT) return int(message.wParam);
             p.dispatchMessage(message);
         }
-        if (g_app.active) {
+        if (g_app.active && !g_app.minimized) {
             const float seconds = g_frameTimer.elapsedSeconds();
             updateFrame(seconds);
             drawFrame();

@@ -18,8 +18,8 @@
 
 #include "app/AppState.h"
 #include "gl/gl_font.h"
-#include "platform/scripted/ScriptedPlatform.h"
-#include "platform/x11/test_gl_context.h"
+#include "platform/scripted/scripted_platform.h"
+#include "platform/linux/glx_test_context.h"
 #include "scene/Overlay.h"
 
 // The replaced global allocator below counts every allocation. GCC sees the

@@ -42,7 +42,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "bench/perf_common.h"
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 #include "scene/Scene.h"
 
 // --- Time-stamped library calls ------------------------------------------------------

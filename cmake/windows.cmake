@@ -1,9 +1,7 @@
 # The Windows build: the shared code with the Win32 backend (platform/win32/)
 # over system DLLs only. Included by the top-level CMakeLists.txt on WIN32.
 
-file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  app/*.cpp math/*.cpp scene/*.cpp image/*.cpp gl/*.cpp platform/*.cpp platform/scripted/*.cpp)
-list(REMOVE_ITEM CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/win_main.cpp)
 
@@ -19,10 +17,15 @@ add_library(tarnwick_win32 OBJECT ${WIN32_SOURCES})
 target_include_directories(tarnwick_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(tarnwick_win32 PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
-add_library(tarnwick_core STATIC ${CORE_SOURCES} $<TARGET_OBJECTS:tarnwick_win32>)
+add_library(tarnwick_core STATIC ${TARNWICK_SHARED_SOURCES} $<TARGET_OBJECTS:tarnwick_win32>)
 target_include_directories(tarnwick_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tarnwick_core PRIVATE tarnwick_gl_headers)
 target_link_libraries(tarnwick_core PUBLIC glu32 opengl32 ole32 oleaut32 uuid gdi32 user32)
+
+# What only tests link: the scripted backend.
+add_library(tarnwick_test_support STATIC ${TARNWICK_TEST_SUPPORT_SOURCES})
+target_link_libraries(tarnwick_test_support PUBLIC tarnwick_core)
+target_link_libraries(tarnwick_test_support PRIVATE tarnwick_gl_headers)
 
 # A GUI-subsystem program with its icon, version information and manifest.
 # The resource compiler's inputs are not scanned for: named here, so that a

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "image/DrawingContext.h"
+#include "platform/DrawingContext.h"
 
 // The description handed to the bitmap allocator (the layout of a
 // BITMAPINFOHEADER; a negative height asks for top-down rows).

@@ -6,7 +6,7 @@
 // looked for in the installed data folder, which is found at run time from
 // the executable's own location, so that an unpacked archive works wherever
 // it is put:
-//   - platform/x11/: ../share/tarnwick beside the folder holding the
+//   - platform/linux/: ../share/tarnwick beside the folder holding the
 //     executable (bin/tarnwick beside share/tarnwick/);
 //   - platform/win32/: the executable's own folder.
 

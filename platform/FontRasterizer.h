@@ -1,7 +1,7 @@
 #pragma once
 // The system font rasteriser, one of the desktop's services behind the
 // platform seam: on Linux FreeType for the outlines and metrics and
-// fontconfig to find the file for a face name (platform/x11/); on Windows
+// fontconfig to find the file for a face name (platform/linux/); on Windows
 // GDI itself (platform/win32/).
 //
 // It answers the questions the bitmap font asks of a platform font, in the
@@ -51,7 +51,7 @@ struct LogFont {
 };
 
 // Pixel metrics of a created font, as GDI gives them for a TrueType face
-// (on Linux derived the same way: see platform/x11/freetype_font_rasterizer.cpp).
+// (on Linux derived the same way: see platform/linux/freetype_font_rasterizer.cpp).
 struct TextMetrics {
     std::int32_t tmHeight = 0;  // tmAscent + tmDescent
     std::int32_t tmAscent = 0;  // cell top to baseline

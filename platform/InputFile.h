@@ -1,6 +1,6 @@
 #pragma once
 // A file opened for reading, through the desktop's own file calls
-// (platform/x11/: POSIX; platform/win32/: CreateFile). Closed by the
+// (platform/posix/: POSIX; platform/win32/: CreateFile). Closed by the
 // destructor on every path.
 
 #include <cstddef>

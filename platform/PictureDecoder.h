@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's picture decoder, behind the platform seam: on Linux
-// libjpeg-turbo (platform/x11/), on Windows OLE's picture object
+// libjpeg-turbo (platform/linux/), on Windows OLE's picture object
 // (platform/win32/). Both hand the picture over as 32-bit BGRA pixels, rows
 // top-down, the fourth byte 255.
 

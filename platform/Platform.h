@@ -8,15 +8,26 @@
 // code, pixel formats, a high-resolution counter), so the application code is
 // the same on every desktop and each backend translates to its own.
 //
-// Each backend lives in one folder:
-//   - platform/x11/: SdlPlatform, SDL2's video subsystem plus GLX, with
-//     FreeType for the font and libjpeg-turbo for pictures;
+// What lives where:
+//   - platform/ itself: the headers every backend shares (this one,
+//     FontRasterizer.h, PictureDecoder.h, InputFile.h) and the platform
+//     services written once (DrawingContext, the stand-in for a GDI memory
+//     device context that the picture decoder and the font draw through);
+//   - platform/model/: the Win32 model written once (classes, window
+//     records, the queue, sending, activation, size reports, the key table,
+//     DefWindowProc) for the backends that stand in for Windows;
+//   - platform/linux/: SdlPlatform, SDL2's video subsystem plus GLX (on Wayland, EGL), with
+//     FreeType for the font and libjpeg-turbo for pictures: a translator
+//     from X and SDL events into calls on the model;
+//   - platform/posix/: POSIX services the Linux backend uses (the clock,
+//     the processor masks, the system's version, the file reader);
 //   - platform/win32/: the Win32 window, WGL, GDI and OLE calls themselves;
-//   - platform/scripted/: ScriptedPlatform, which keeps real window state,
-//     queues messages from a script, runs a manual clock, fails the calls a
-//     test names and records every call made.
-// The headers in platform/ itself (this one, FontRasterizer.h,
-// PictureDecoder.h, InputFile.h) are shared by all of them.
+//   - platform/scripted/: ScriptedPlatform, for tests only (built into
+//     tarnwick_test_support, not the program): the same model, scripted,
+//     with a manual clock, calls failed by name and every call recorded.
+// File names say the library (sdl_, glx_, freetype_, libjpeg_, win32_,
+// gdi_, ole_, posix_); headers inside a backend's folder are named like its
+// sources.
 //
 // No desktop header (SDL, X11, GLX, windows.h) is included by this file or
 // by anything outside platform/.
@@ -42,16 +53,31 @@ constexpr std::uint32_t WM_NULL = 0x0000;
 constexpr std::uint32_t WM_CREATE = 0x0001;
 constexpr std::uint32_t WM_DESTROY = 0x0002;
 constexpr std::uint32_t WM_MOVE = 0x0003;
-constexpr std::uint32_t WM_SIZE = 0x0005;      // lParam: low word width, high word height
+constexpr std::uint32_t WM_SIZE = 0x0005;      // wParam: SIZE_*; lParam: low word width, high word height
 constexpr std::uint32_t WM_ACTIVATE = 0x0006;  // wParam: low word WA_*, high word non-zero when minimised
+constexpr std::uint32_t WM_SETFOCUS = 0x0007;
+constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
 constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;      // wParam: exit code
+constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;  // wParam: non-zero when the program's windows become active
+constexpr std::uint32_t WM_NCACTIVATE = 0x0086;   // wParam: non-zero when the frame is drawn active
 constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;  // wParam: bits per pixel; lParam: low word width, high word height
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;   // wParam: virtual-key code; lParam bit 30: key was already down (repeat)
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;  // key down while Alt is held
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;  // wParam: SC_* (low four bits are the system's own)
+
+// WM_SYSCOMMAND commands.
+constexpr WParam SC_MINIMIZE = 0xF020;
+constexpr WParam SC_CLOSE = 0xF060;
+constexpr WParam SC_RESTORE = 0xF120;
+
+// WM_SIZE kinds.
+constexpr WParam SIZE_RESTORED = 0;
+constexpr WParam SIZE_MINIMIZED = 1;
+constexpr WParam SIZE_MAXIMIZED = 2;
 // wParam: the new resolution, dots per inch, in both words (y high);
 // lParam: const Rect*, the outer rectangle suggested for it.
 constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
@@ -245,7 +271,9 @@ public:
     virtual LResult dispatchMessage(const Message& message) = 0;
     virtual bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) = 0;
     virtual void postQuitMessage(int exitCode) = 0;
-    // Default handling: WM_CLOSE destroys the window; Alt+F4 closes it.
+    // Default handling, as Windows' own: Alt+F4 (WM_SYSKEYDOWN VK_F4) posts
+    // WM_SYSCOMMAND SC_CLOSE, which sends WM_CLOSE; WM_CLOSE destroys the
+    // window. The close box and the window manager's close come as SC_CLOSE.
     virtual LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) = 0;
 
     // --- Screen and input -------------------------------------------------

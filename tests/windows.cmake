@@ -14,7 +14,7 @@ add_subdirectory(${TARNWICK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 function(tarnwick_windows_test src label)
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src} ${ARGN})
-  target_link_libraries(${name} PRIVATE tarnwick_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE tarnwick_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TARNWICK_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
   add_test(NAME ${label}_${name} COMMAND ${name})
   set_tests_properties(${label}_${name} PROPERTIES LABELS ${label} TIMEOUT 300)
@@ -32,6 +32,9 @@ foreach(src ${UNIT_TESTS})
   tarnwick_windows_test(${src} unit)
   target_link_libraries(${name} PRIVATE tarnwick_gl_headers)
 endforeach()
+# The seam's contract, on the scripted backend.
+target_sources(test_seam_contract PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/contract/seam_contract.cpp)
+target_include_directories(test_seam_contract PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The Win32 backend's own behaviour and the GDI and OLE paths: real windows,
 # so one at a time, each wanting the focus for its own.
@@ -56,6 +59,13 @@ foreach(src ${WIN32_TESTS})
   set_tests_properties(win32_${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
 
+# The seam's contract on the Win32 backend: real windows, like the tests above.
+tarnwick_windows_test(${CMAKE_CURRENT_SOURCE_DIR}/contract/seam_contract_win32.cpp win32
+                      ${CMAKE_CURRENT_SOURCE_DIR}/contract/seam_contract.cpp)
+target_include_directories(seam_contract_win32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(seam_contract_win32 PRIVATE win32_test_helpers tarnwick_gl_headers)
+set_tests_properties(win32_seam_contract_win32 PROPERTIES RUN_SERIAL TRUE)
+list(APPEND WIN32_TEST_NAMES win32_seam_contract_win32)
 # A helper that the end-to-end tests run under Wine.
 add_executable(e2e_set_display_mode e2e-windows/helpers/set_display_mode.c)
 

@@ -149,7 +149,11 @@ settle() {
   wait_drawing "settling, $(client_geometry)"
   sleep 3
   alive "settling"
-  drawing || fail "the program stopped drawing while settling: $(state_report)"
+  # Drawing is a state seen at three looks in a row (see drawing in
+  # tests/e2e/lib.sh): one look may meet the main thread in a wait of its
+  # own, such as an X reply's.
+  DRAWING_LAST=$(all_ticks) DRAWING_RUN=0
+  wait_for 60 drawing || fail "the program stopped drawing while settling: $(state_report)"
   SETTLED_RSS=$(rss_kib)
 }
 

@@ -1,4 +1,4 @@
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,33 +30,12 @@ std::string join(std::initializer_list<std::string> parts) {
 
 std::string str(long long value) { return std::to_string(value); }
 
-bool isSided(int vk) { return vk >= VK_LSHIFT && vk <= VK_RMENU; }
-
-int genericOf(int vk) {
-    switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-        return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-        return VK_MENU;
-    default:
-        return vk;
-    }
-}
-
-bool isRightHand(int vk) { return vk == VK_RSHIFT || vk == VK_RCONTROL || vk == VK_RMENU; }
-
-constexpr LParam EXTENDED_KEY_BIT = LParam(1) << 24;
-constexpr LParam PREVIOUS_STATE_BIT = LParam(1) << 30;
-constexpr LParam TRANSITION_BIT = LParam(1) << 31;
-
 }  // namespace
 
-ScriptedPlatform::ScriptedPlatform() { s_instance = this; }
+ScriptedPlatform::ScriptedPlatform() {
+    s_instance = this;
+    model_.onDeliver = [this](const Message& message) { delivered_.push_back(message); };
+}
 
 ScriptedPlatform::~ScriptedPlatform() {
     if (s_instance == this) s_instance = nullptr;
@@ -114,38 +93,50 @@ void ScriptedPlatform::setProcessAffinity(std::uint64_t processMask, std::uint64
 }
 
 void ScriptedPlatform::queueMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    queue_.push_back({window, message, wParam, lParam});
+    model_.post(window, message, wParam, lParam);
 }
 
 void ScriptedPlatform::queueKey(WindowHandle window, int vk, bool down, bool repeat) {
-    const int generic = genericOf(vk);
-    // Alt and every key pressed or released while it is held come as system
-    // keys; the script's own Alt state decides, since the key table only
-    // changes when the messages are dispatched.
-    const bool system = generic == VK_MENU || scriptAltDown_;
-    if (generic == VK_MENU) scriptAltDown_ = down;
-    const std::uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    LParam lParam = 1;  // repeat count
-    if (isRightHand(vk)) lParam |= EXTENDED_KEY_BIT;
-    if (!down || repeat) lParam |= PREVIOUS_STATE_BIT;
-    if (!down) lParam |= TRANSITION_BIT;
-    queue_.push_back({window, message, WParam(generic), lParam});
+    model_.postKey(window, model::keyFor(vk), down, repeat);
 }
 
-void ScriptedPlatform::queueQuit(int exitCode) { queue_.push_back({0, WM_QUIT, WParam(exitCode), 0}); }
+void ScriptedPlatform::queueQuit(int exitCode) { model_.postQuit(exitCode); }
 
 void ScriptedPlatform::setKeyState(int vk, bool down) {
-    auto set = [&](int code) { keys_[code & 0xFF] = down ? 0x80 : 0x00; };
-    set(vk);
-    if (isSided(vk)) set(genericOf(vk));
+    model_.dispatchedKeys().set(vk, down);
+    model_.recountQueuedKeys();
 }
 
 LResult ScriptedPlatform::sendMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    return deliver(window, message, wParam, lParam);
+    return model_.send(window, message, wParam, lParam);
 }
 
-void ScriptedPlatform::activateOtherApplication() {
-    if (active_ != 0) deactivate(active_, false);
+LResult ScriptedPlatform::replay(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    return model_.replay(window, message, wParam, lParam);
+}
+
+void ScriptedPlatform::activateOtherApplication() { model_.deactivate(model_.active()); }
+
+void ScriptedPlatform::activateFromOutside(WindowHandle window, WParam how) {
+    Window* w = live(window);
+    if (w == nullptr) return;
+    w->visible = true;
+    raise(*w);
+    if (w->minimized) {
+        // Activated while still minimised, then restored: Windows' order.
+        std::int32_t width = 0, height = 0;
+        clientSize(*w, width, height, true);
+        model_.restored(window, width, height, true);
+    }
+    if (live(window) != nullptr) model_.activate(window, how);
+}
+
+void ScriptedPlatform::minimizeFromOutside(WindowHandle window) {
+    if (live(window) != nullptr) model_.post(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+void ScriptedPlatform::closeFromOutside(WindowHandle window) {
+    if (live(window) != nullptr) model_.post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void ScriptedPlatform::setFrameLimit(int swaps) { frameLimit_ = swaps; }
@@ -169,14 +160,13 @@ std::size_t ScriptedPlatform::deliveredCount(std::uint32_t message) const {
 }
 
 const ScriptedPlatform::Window* ScriptedPlatform::window(WindowHandle handle) const {
-    auto it = windows_.find(handle);
-    return it == windows_.end() ? nullptr : &it->second;
+    return static_cast<const Window*>(model_.record(handle));
 }
 
 const ScriptedPlatform::Window* ScriptedPlatform::findWindow(const std::string& className) const {
     const Window* found = nullptr;
-    for (const auto& [handle, w] : windows_)
-        if (w.className == className) found = &w;
+    for (const auto& entry : model_.windows())
+        if (entry.second->className == className) found = static_cast<const Window*>(entry.second.get());
     return found;
 }
 
@@ -185,11 +175,10 @@ bool ScriptedPlatform::windowExists(WindowHandle handle) const {
     return w != nullptr && !w->destroyed;
 }
 
-bool ScriptedPlatform::classRegistered(const std::string& className) const { return classes_.count(className) != 0; }
-
 WindowHandle ScriptedPlatform::topWindow() const {
     const Window* best = nullptr;
-    for (const auto& [handle, w] : windows_) {
+    for (const auto& entry : model_.windows()) {
+        const Window& w = static_cast<const Window&>(*entry.second);
         if (w.destroyed || !w.visible) continue;
         if (best == nullptr || (w.topmost && !best->topmost) ||
             (w.topmost == best->topmost && w.zSerial > best->zSerial))
@@ -237,15 +226,15 @@ bool ScriptedPlatform::shouldFail(const std::string& name, const std::string& ar
 }
 
 ScriptedPlatform::Window* ScriptedPlatform::live(WindowHandle handle) {
-    auto it = windows_.find(handle);
-    if (it == windows_.end() || it->second.destroyed) return nullptr;
-    return &it->second;
+    return static_cast<Window*>(model_.live(handle));
 }
 
 ScriptedPlatform::Window* ScriptedPlatform::windowOfDC(DeviceContext dc) {
     if (dc == 0) return nullptr;
-    for (auto& [handle, w] : windows_)
+    for (const auto& entry : model_.windows()) {
+        Window& w = static_cast<Window&>(*entry.second);
         if (!w.destroyed && w.dc == dc) return &w;
+    }
     return nullptr;
 }
 
@@ -256,8 +245,8 @@ std::string ScriptedPlatform::classOf(WindowHandle handle) const {
 
 std::string ScriptedPlatform::classOfDC(DeviceContext dc) const {
     if (dc == 0) return "null";
-    for (const auto& [handle, w] : windows_)
-        if (w.dc == dc) return w.className;
+    for (const auto& entry : model_.windows())
+        if (static_cast<const Window&>(*entry.second).dc == dc) return entry.second->className;
     return hex(dc);
 }
 
@@ -266,8 +255,8 @@ Rect ScriptedPlatform::insetsFor(std::uint32_t style) const {
     return frameInsets_;
 }
 
-void ScriptedPlatform::clientSize(const Window& w, std::int32_t& width, std::int32_t& height) const {
-    if (w.minimized) {
+void ScriptedPlatform::clientSize(const Window& w, std::int32_t& width, std::int32_t& height, bool asShown) const {
+    if (w.minimized && !asShown) {
         width = height = 0;
         return;
     }
@@ -276,60 +265,24 @@ void ScriptedPlatform::clientSize(const Window& w, std::int32_t& width, std::int
     height = std::max<std::int32_t>(0, (w.rect.bottom - w.rect.top) - inset.top - inset.bottom);
 }
 
-LResult ScriptedPlatform::deliver(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    Window* w = live(window);
-    if (w == nullptr || w->windowProc == nullptr) return 0;
-    delivered_.push_back({window, message, wParam, lParam});
-    return w->windowProc(window, message, wParam, lParam);
-}
-
 void ScriptedPlatform::reportSizeIfChanged(Window& w) {
     std::int32_t width = 0, height = 0;
     clientSize(w, width, height);
-    if (width == w.reportedWidth && height == w.reportedHeight) return;
-    w.reportedWidth = width;
-    w.reportedHeight = height;
-    const WindowHandle handle = w.handle;  // the procedure may destroy the window
-    deliver(handle, WM_SIZE, 0, LParam((std::uint32_t(height & 0xFFFF) << 16) | std::uint32_t(width & 0xFFFF)));
+    model_.reportSize(w.handle, width, height);
 }
 
-void ScriptedPlatform::activate(WindowHandle window) {
-    if (active_ == window) return;
-    if (active_ != 0) deactivate(active_, false);
-    active_ = window;
-    if (Window* w = live(window)) w->zSerial = nextZ_++;
-    deliver(window, WM_ACTIVATE, WA_ACTIVE, 0);
-}
-
-void ScriptedPlatform::deactivate(WindowHandle window, bool minimized) {
-    if (active_ != window) return;
-    active_ = 0;
-    deliver(window, WM_ACTIVATE, minimized ? (WParam(1) << 16) | WA_INACTIVE : WA_INACTIVE, 0);
-}
-
-void ScriptedPlatform::updateKeyTable(const Message& message) {
-    const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-    const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
-    if (!down && !up) return;
-    const int vk = int(message.wParam & 0xFF);
-    const std::uint8_t value = down ? 0x80 : 0x00;
-    keys_[vk] = value;
-    const bool right = (message.lParam & EXTENDED_KEY_BIT) != 0;
-    if (vk == VK_SHIFT) keys_[right ? VK_RSHIFT : VK_LSHIFT] = value;
-    if (vk == VK_CONTROL) keys_[right ? VK_RCONTROL : VK_LCONTROL] = value;
-    if (vk == VK_MENU) keys_[right ? VK_RMENU : VK_LMENU] = value;
-}
+void ScriptedPlatform::raise(Window& w) { w.zSerial = nextZ_++; }
 
 void ScriptedPlatform::endIfStarved() {
-    if (!queue_.empty()) return;
+    if (!model_.queueEmpty()) return;
     if (onIdle) onIdle(*this);
-    if (!queue_.empty()) return;
+    if (!model_.queueEmpty()) return;
     starve();
 }
 
 void ScriptedPlatform::starve() {
     ++starved_;
-    queue_.push_back({0, WM_QUIT, WParam(STARVED_EXIT_CODE), 0});
+    model_.postQuit(STARVED_EXIT_CODE);
 }
 
 void ScriptedPlatform::interrupt() {
@@ -361,25 +314,15 @@ void ScriptedPlatform::shutdown() { record("shutdown"); }
 bool ScriptedPlatform::registerClass(const WindowClass& windowClass) {
     const std::string name = windowClass.className == nullptr ? std::string() : windowClass.className;
     record("registerClass", name);
-    if (shouldFail("registerClass", name) || name.empty() || classes_.count(name) != 0) return false;
-    classNames_[name] = name;
-    WindowClass kept = windowClass;
-    kept.className = classNames_[name].c_str();
-    classes_[name] = kept;
-    return true;
+    if (shouldFail("registerClass", name)) return false;
+    return model_.registerClass(windowClass);
 }
 
 bool ScriptedPlatform::unregisterClass(const char* className) {
     const std::string name = className == nullptr ? std::string() : className;
     record("unregisterClass", name);
     if (shouldFail("unregisterClass", name)) return false;
-    auto it = classes_.find(name);
-    if (it == classes_.end()) return false;
-    for (const auto& [handle, w] : windows_)
-        if (!w.destroyed && w.className == name) return false;  // still in use
-    classes_.erase(it);
-    classNames_.erase(name);
-    return true;
+    return model_.unregisterClass(className);
 }
 
 WindowHandle ScriptedPlatform::createWindow(std::uint32_t exStyle, const char* className, const char* title,
@@ -387,27 +330,13 @@ WindowHandle ScriptedPlatform::createWindow(std::uint32_t exStyle, const char* c
     const std::string name = className == nullptr ? std::string() : className;
     record("createWindow", join({name, title == nullptr ? std::string() : std::string(title), hex(style),
                                   hex(exStyle), str(x), str(y), str(width), str(height)}));
-    auto cls = classes_.find(name);
-    if (shouldFail("createWindow", name) || cls == classes_.end()) return 0;
-
-    Window w;
-    w.handle = nextWindow_++;
-    w.className = name;
-    w.title = title == nullptr ? "" : title;
-    w.style = w.frameStyle = style & ~WS_VISIBLE;
-    w.exStyle = w.frameExStyle = exStyle;
-    w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
-    w.windowProc = cls->second.windowProc;
-    w.zSerial = nextZ_++;
-    const WindowHandle handle = w.handle;
-    windows_[handle] = w;
-
-    if (deliver(handle, WM_CREATE, 0, 0) == -1) {
-        // As on the desktop: a refused creation destroys the half-made window,
-        // so its procedure still sees WM_DESTROY.
-        destroyWindow(handle);
-        return 0;
-    }
+    if (shouldFail("createWindow", name)) return 0;
+    auto* w = static_cast<Window*>(model_.add(std::make_unique<Window>(), exStyle, className, title, style));
+    if (w == nullptr) return 0;
+    w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    raise(*w);
+    const WindowHandle handle = w->handle;
+    if (!model_.created(handle)) return 0;
     if (Window* made = live(handle)) reportSizeIfChanged(*made);
     if ((style & WS_VISIBLE) != 0) showWindow(handle, SW_SHOW);
     return live(handle) == nullptr ? 0 : handle;
@@ -417,18 +346,10 @@ bool ScriptedPlatform::destroyWindow(WindowHandle window) {
     record("destroyWindow", classOf(window));
     Window* w = live(window);
     if (w == nullptr || shouldFail("destroyWindow", w->className)) return false;
-    if (active_ == window) {
-        active_ = 0;
-        deliver(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    }
-    deliver(window, WM_DESTROY, 0, 0);
-    if ((w = live(window)) != nullptr) {
-        w->destroyed = true;
-        w->visible = false;
-        ++released_[window];
-        // As on the desktop, a context current on the window stays current
-        // until the program makes another (or none) current.
-    }
+    if (!model_.destroy(window)) return false;
+    // As on the desktop, a context current on the window stays current
+    // until the program makes another (or none) current.
+    ++released_[window];
     return true;
 }
 
@@ -473,28 +394,14 @@ bool ScriptedPlatform::getWindowRect(WindowHandle window, Rect& rect) {
 std::uint32_t ScriptedPlatform::getWindowLong(WindowHandle window, int index) {
     record("getWindowLong", join({classOf(window), str(index)}));
     Window* w = live(window);
-    return w == nullptr ? 0 : styleValue(*w, index);
-}
-
-std::uint32_t ScriptedPlatform::styleValue(const Window& w, int index) {
-    if (index == GWL_STYLE) return w.style | (w.visible ? WS_VISIBLE : 0u) | (w.minimized ? WS_MINIMIZE : 0u);
-    if (index == GWL_EXSTYLE) return w.exStyle | (w.topmost ? WS_EX_TOPMOST : 0u);
-    return 0;
+    return w == nullptr ? 0 : model_.windowLong(*w, index);
 }
 
 std::uint32_t ScriptedPlatform::setWindowLong(WindowHandle window, int index, std::uint32_t value) {
     record("setWindowLong", join({classOf(window), str(index), hex(value)}));
     Window* w = live(window);
     if (w == nullptr || shouldFail("setWindowLong", w->className)) return 0;
-    const std::uint32_t previous = styleValue(*w, index);
-    if (index == GWL_STYLE) {
-        w->style = value & ~(WS_VISIBLE | WS_MINIMIZE);
-        w->visible = (value & WS_VISIBLE) != 0;
-        w->minimized = (value & WS_MINIMIZE) != 0;
-    } else if (index == GWL_EXSTYLE) {
-        w->exStyle = value & ~WS_EX_TOPMOST;
-    }
-    return previous;
+    return model_.setWindowLong(*w, index, value);
 }
 
 bool ScriptedPlatform::setWindowPos(WindowHandle window, ZOrder order, int x, int y, int width, int height,
@@ -503,13 +410,10 @@ bool ScriptedPlatform::setWindowPos(WindowHandle window, ZOrder order, int x, in
     record("setWindowPos", join({classOf(window), z, str(x), str(y), str(width), str(height), hex(flags)}));
     Window* w = live(window);
     if (w == nullptr || shouldFail("setWindowPos", w->className)) return false;
-    if ((flags & SWP_FRAMECHANGED) != 0) {
-        w->frameStyle = w->style;
-        w->frameExStyle = w->exStyle;
-    }
+    if ((flags & SWP_FRAMECHANGED) != 0) model_.frameChanged(*w);
     if ((flags & SWP_NOZORDER) == 0 && order != ZOrder::Unchanged) {
         w->topmost = order == ZOrder::Topmost;
-        w->zSerial = nextZ_++;
+        raise(*w);
     }
     if ((flags & SWP_NOMOVE) == 0) {
         const int currentWidth = w->rect.right - w->rect.left;
@@ -523,7 +427,8 @@ bool ScriptedPlatform::setWindowPos(WindowHandle window, ZOrder order, int x, in
     reportSizeIfChanged(*w);
     if ((flags & SWP_SHOWWINDOW) != 0 && (w = live(window)) != nullptr && !w->visible) {
         w->visible = true;
-        activate(window);
+        raise(*w);
+        model_.activate(window);
     }
     return true;
 }
@@ -531,31 +436,30 @@ bool ScriptedPlatform::setWindowPos(WindowHandle window, ZOrder order, int x, in
 bool ScriptedPlatform::showWindow(WindowHandle window, int command) {
     record("showWindow", join({classOf(window), str(command)}));
     Window* w = live(window);
-    if (w == nullptr) return false;
+    if (w == nullptr || w->destroying) return false;
     const bool wasVisible = w->visible;
     switch (command) {
     case SW_HIDE:
         w->visible = false;
-        deactivate(window, false);
+        model_.deactivate(window);
         break;
     case SW_MINIMIZE:
         w->visible = true;
-        if (!w->minimized) {
-            w->minimized = true;
-            reportSizeIfChanged(*w);
-            deactivate(window, true);
-        }
+        model_.minimized(window);
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOW:
     default:
         w->visible = true;
+        raise(*w);
         if (w->minimized && command != SW_SHOW) {
-            w->minimized = false;
-            reportSizeIfChanged(*w);
+            // Activated while still minimised, then restored: Windows' order.
+            std::int32_t width = 0, height = 0;
+            clientSize(*w, width, height, true);
+            model_.restored(window, width, height, true);
         }
-        if (live(window) != nullptr) activate(window);
+        if (live(window) != nullptr) model_.activate(window);
         break;
     }
     return wasVisible;
@@ -570,25 +474,21 @@ bool ScriptedPlatform::updateWindow(WindowHandle window) {
 
 bool ScriptedPlatform::peekMessage(Message& message) {
     record("peekMessage");
-    if (queue_.empty()) return false;
-    message = queue_.front();
-    queue_.pop_front();
-    return true;
+    return model_.peek(message);
 }
 
 int ScriptedPlatform::getMessage(Message& message) {
     record("getMessage");
     endIfStarved();
-    message = queue_.front();
-    queue_.pop_front();
+    model_.peek(message);
     return message.message == WM_QUIT ? 0 : 1;
 }
 
 void ScriptedPlatform::waitMessage() {
     record("waitMessage");
-    if (!queue_.empty()) return;
+    if (!model_.queueEmpty()) return;
     if (!wakePending_ && onIdle) onIdle(*this);
-    if (!queue_.empty()) return;
+    if (!model_.queueEmpty()) return;
     if (wakePending_) {
         wakePending_ = false;
         return;
@@ -598,34 +498,23 @@ void ScriptedPlatform::waitMessage() {
 
 LResult ScriptedPlatform::dispatchMessage(const Message& message) {
     record("dispatchMessage", join({classOf(message.window), hex(message.message)}));
-    Window* w = live(message.window);
-    if (w == nullptr) return 0;
-    updateKeyTable(message);
-    return deliver(message.window, message.message, message.wParam, message.lParam);
+    return model_.dispatch(message);
 }
 
 bool ScriptedPlatform::postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
     record("postMessage", join({classOf(window), hex(message)}));
     if (window != 0 && live(window) == nullptr) return false;
     if (shouldFail("postMessage", classOf(window))) return false;
-    queue_.push_back({window, message, wParam, lParam});
-    return true;
+    return model_.post(window, message, wParam, lParam);
 }
 
 void ScriptedPlatform::postQuitMessage(int exitCode) {
     record("postQuitMessage", str(exitCode));
-    queue_.push_back({0, WM_QUIT, WParam(exitCode), 0});
+    model_.postQuit(exitCode);
 }
 
 LResult ScriptedPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    (void)lParam;
-    if (message == WM_CLOSE) {
-        destroyWindow(window);
-    } else if (message == WM_SYSKEYDOWN && wParam == WParam(VK_F4)) {
-        // Alt+F4: the close request goes to the window as a sent close.
-        deliver(window, WM_CLOSE, 0, 0);
-    }
-    return 0;
+    return model_.defWindowProc(window, message, wParam, lParam);
 }
 
 // ---- Platform: screen and input --------------------------------------------------------
@@ -648,7 +537,7 @@ int ScriptedPlatform::logPixelsY() {
 bool ScriptedPlatform::getKeyboardState(std::uint8_t table[256]) {
     record("getKeyboardState");
     if (shouldFail("getKeyboardState")) return false;
-    std::memcpy(table, keys_, sizeof keys_);
+    std::memcpy(table, model_.dispatchedKeys().bytes(), 256);
     return true;
 }
 
@@ -757,7 +646,7 @@ bool ScriptedPlatform::swapBuffers(DeviceContext dc) {
     record("swapBuffers", classOfDC(dc));
     ++swaps_;
     if (onSwap) onSwap(*this, swaps_);
-    if (swaps_ == frameLimit_) queue_.push_back({0, WM_QUIT, WParam(FRAME_LIMIT_EXIT_CODE), 0});
+    if (swaps_ == frameLimit_) model_.postQuit(FRAME_LIMIT_EXIT_CODE);
     return windowOfDC(dc) != nullptr;
 }
 

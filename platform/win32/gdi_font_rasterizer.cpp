@@ -3,7 +3,7 @@
 // are then parsed before the macros exist, and later uses of the names expand
 // to the same numbers.
 #include "platform/FontRasterizer.h"
-#include "image/DrawingContext.h"
+#include "platform/DrawingContext.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -27,6 +27,17 @@ constexpr std::int64_t WM_KEYDOWN_VALUE = static_cast<std::int64_t>(WM_KEYDOWN);
 constexpr std::int64_t WM_KEYUP_VALUE = static_cast<std::int64_t>(WM_KEYUP);
 constexpr std::int64_t WM_SYSKEYDOWN_VALUE = static_cast<std::int64_t>(WM_SYSKEYDOWN);
 constexpr std::int64_t WM_SYSKEYUP_VALUE = static_cast<std::int64_t>(WM_SYSKEYUP);
+constexpr std::int64_t WM_SETFOCUS_VALUE = static_cast<std::int64_t>(WM_SETFOCUS);
+constexpr std::int64_t WM_KILLFOCUS_VALUE = static_cast<std::int64_t>(WM_KILLFOCUS);
+constexpr std::int64_t WM_ACTIVATEAPP_VALUE = static_cast<std::int64_t>(WM_ACTIVATEAPP);
+constexpr std::int64_t WM_NCACTIVATE_VALUE = static_cast<std::int64_t>(WM_NCACTIVATE);
+constexpr std::int64_t WM_SYSCOMMAND_VALUE = static_cast<std::int64_t>(WM_SYSCOMMAND);
+constexpr std::int64_t SC_MINIMIZE_VALUE = static_cast<std::int64_t>(SC_MINIMIZE);
+constexpr std::int64_t SC_CLOSE_VALUE = static_cast<std::int64_t>(SC_CLOSE);
+constexpr std::int64_t SC_RESTORE_VALUE = static_cast<std::int64_t>(SC_RESTORE);
+constexpr std::int64_t SIZE_RESTORED_VALUE = static_cast<std::int64_t>(SIZE_RESTORED);
+constexpr std::int64_t SIZE_MINIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MINIMIZED);
+constexpr std::int64_t SIZE_MAXIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MAXIMIZED);
 constexpr std::int64_t WM_DPICHANGED_VALUE = static_cast<std::int64_t>(WM_DPICHANGED);
 constexpr std::int64_t WA_INACTIVE_VALUE = static_cast<std::int64_t>(WA_INACTIVE);
 constexpr std::int64_t WA_ACTIVE_VALUE = static_cast<std::int64_t>(WA_ACTIVE);
@@ -103,6 +114,17 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef WM_KEYUP
 #undef WM_SYSKEYDOWN
 #undef WM_SYSKEYUP
+#undef WM_SETFOCUS
+#undef WM_KILLFOCUS
+#undef WM_ACTIVATEAPP
+#undef WM_NCACTIVATE
+#undef WM_SYSCOMMAND
+#undef SC_MINIMIZE
+#undef SC_CLOSE
+#undef SC_RESTORE
+#undef SIZE_RESTORED
+#undef SIZE_MINIMIZED
+#undef SIZE_MAXIMIZED
 #undef WM_DPICHANGED
 #undef WA_INACTIVE
 #undef WA_ACTIVE
@@ -182,6 +204,17 @@ static_assert(static_cast<std::int64_t>(platform::WM_KEYDOWN) == WM_KEYDOWN_VALU
 static_assert(static_cast<std::int64_t>(platform::WM_KEYUP) == WM_KEYUP_VALUE, "WM_KEYUP");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSKEYDOWN) == WM_SYSKEYDOWN_VALUE, "WM_SYSKEYDOWN");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSKEYUP) == WM_SYSKEYUP_VALUE, "WM_SYSKEYUP");
+static_assert(static_cast<std::int64_t>(platform::WM_SETFOCUS) == WM_SETFOCUS_VALUE, "WM_SETFOCUS");
+static_assert(static_cast<std::int64_t>(platform::WM_KILLFOCUS) == WM_KILLFOCUS_VALUE, "WM_KILLFOCUS");
+static_assert(static_cast<std::int64_t>(platform::WM_ACTIVATEAPP) == WM_ACTIVATEAPP_VALUE, "WM_ACTIVATEAPP");
+static_assert(static_cast<std::int64_t>(platform::WM_NCACTIVATE) == WM_NCACTIVATE_VALUE, "WM_NCACTIVATE");
+static_assert(static_cast<std::int64_t>(platform::WM_SYSCOMMAND) == WM_SYSCOMMAND_VALUE, "WM_SYSCOMMAND");
+static_assert(static_cast<std::int64_t>(platform::SC_MINIMIZE) == SC_MINIMIZE_VALUE, "SC_MINIMIZE");
+static_assert(static_cast<std::int64_t>(platform::SC_CLOSE) == SC_CLOSE_VALUE, "SC_CLOSE");
+static_assert(static_cast<std::int64_t>(platform::SC_RESTORE) == SC_RESTORE_VALUE, "SC_RESTORE");
+static_assert(static_cast<std::int64_t>(platform::SIZE_RESTORED) == SIZE_RESTORED_VALUE, "SIZE_RESTORED");
+static_assert(static_cast<std::int64_t>(platform::SIZE_MINIMIZED) == SIZE_MINIMIZED_VALUE, "SIZE_MINIMIZED");
+static_assert(static_cast<std::int64_t>(platform::SIZE_MAXIMIZED) == SIZE_MAXIMIZED_VALUE, "SIZE_MAXIMIZED");
 static_assert(static_cast<std::int64_t>(platform::WM_DPICHANGED) == WM_DPICHANGED_VALUE, "WM_DPICHANGED");
 static_assert(static_cast<std::int64_t>(platform::WA_INACTIVE) == WA_INACTIVE_VALUE, "WA_INACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_ACTIVE) == WA_ACTIVE_VALUE, "WA_ACTIVE");

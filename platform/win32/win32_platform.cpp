@@ -1,7 +1,7 @@
 // The Windows backend: each seam operation is the Win32 or WGL call of the
 // same name, with the seam's integers turned into handles and back.
 
-#include "platform/win32/Win32Platform.h"
+#include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_api.h"
 
 #include <GL/gl.h>

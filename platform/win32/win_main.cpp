@@ -2,7 +2,7 @@
 // with the show command the program was started with.
 
 #include "app/Application.h"
-#include "platform/win32/Win32Platform.h"
+#include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_api.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {

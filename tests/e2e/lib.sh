@@ -132,10 +132,15 @@ all_ticks() {
 
 # The main thread is asleep in its wait for messages: blocked in poll with
 # no timeout (syscall 7, timeout -1) or in ppoll without one (271, a null
-# timeout), as an inactive or hidden program is between messages.
+# timeout), as an inactive or hidden program is between messages. The wait
+# watches more than one descriptor (the X connection and the pipe a request
+# to end writes to, among others); Xlib waiting for a reply of the server,
+# which a drawing program does at every frame, blocks the same way on the
+# connection alone.
 in_message_wait() {
   local call
   read -r -a call <"/proc/$APP_PID/task/$APP_PID/syscall" 2>/dev/null || return 1
+  [ "${call[2]:-}" != 0x1 ] || return 1
   case "${call[0]:-}" in
     7) [ "${call[3]:-}" = 0xffffffff ] || [ "${call[3]:-}" = 0xffffffffffffffff ] ;;
     271) [ "${call[3]:-}" = 0x0 ] ;;

@@ -6,7 +6,7 @@
 #include "gl/ContextSetup.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 using namespace platform;
 

@@ -16,7 +16,7 @@
 #include "app/DemoControls.h"
 #include "app/KeyboardState.h"
 #include "gl/Extensions.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "scene/Actor.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"

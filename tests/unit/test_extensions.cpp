@@ -10,7 +10,7 @@
 #include "app/AppState.h"
 #include "gl/Extensions.h"
 #include "gl/GL_ARB_multitexture.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 using namespace platform;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gl/gl_font.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/AppState.h"
 #include "app/FrameTimer.h"
 #include "app/ProcessorAffinity.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/FullScreen.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"
 

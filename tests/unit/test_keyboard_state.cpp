@@ -14,7 +14,7 @@
 
 #include "app/Application.h"
 #include "app/KeyboardState.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 namespace {
 

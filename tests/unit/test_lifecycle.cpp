@@ -12,7 +12,7 @@
 #include "gl/ContextSetup.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"
 
@@ -112,15 +112,16 @@ TEST_F(Lifecycle, MainWindowIsHiddenCentredHalfTheScreen) {
 }
 
 // The procedure's own decisions, each from a known starting state.
-TEST_F(Lifecycle, ActivationComparesTheWholeWord) {
+TEST_F(Lifecycle, ActivationFollowsTheLowWordWhateverTheHighWordSays) {
     struct Case {
         WParam word;
         bool before, after;
     };
     const Case cases[] = {
         {0, true, false},       {1, false, true},       {2, false, true},
-        {0x10001, false, false}, {0x10001, true, true},  // activated while minimised: no change
-        {0x10002, false, false}, {0x10002, true, true},
+        // Activated while still minimised: the restore from the taskbar or by
+        // Alt+Tab, with no second activation to follow.
+        {0x10001, false, true}, {0x10002, false, true}, {0x200001, false, true},
         {0x10000, true, false}, {0x10000, false, false},  // deactivated by minimising: frames stop
     };
     const WindowHandle window = startWindow();

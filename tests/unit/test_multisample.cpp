@@ -12,7 +12,7 @@
 #include "app/AppState.h"
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 
 using namespace platform;
 

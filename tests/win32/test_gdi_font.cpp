@@ -13,9 +13,9 @@
 
 #include "app/AppState.h"
 #include "gl/gl_font.h"
-#include "image/DrawingContext.h"
+#include "platform/DrawingContext.h"
 #include "platform/FontRasterizer.h"
-#include "platform/scripted/ScriptedPlatform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "tests/win32/reference_data.h"
 #include "tests/win32/wgl_test_context.h"
 

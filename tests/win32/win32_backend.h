@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/Platform.h"
-#include "platform/win32/Win32Platform.h"
+#include "platform/win32/win32_platform.h"
 #include "win32/helpers/win32_test_desktop.h"
 
 namespace win32test {

@@ -4,7 +4,7 @@
 // its decoding, and a small JPEG with restart markers. Built and run on Linux only, by hand, from the source
 // folder:
 //   g++ -std=c++17 -O2 -I. tests/win32/reference/make_reference_data.cpp
-//       platform/x11/freetype_font_rasterizer.cpp platform/FontRasterizer.cpp image/DrawingContext.cpp
+//       platform/linux/freetype_font_rasterizer.cpp platform/FontRasterizer.cpp platform/DrawingContext.cpp
 //       $(pkg-config --cflags --libs freetype2 fontconfig libturbojpeg libjpeg) -o /tmp/make_reference_data
 //   /tmp/make_reference_data assets > tests/win32/reference_data.h
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "image/DrawingContext.h"
+#include "platform/DrawingContext.h"
 #include "platform/FontRasterizer.h"
 
 namespace {

@@ -5,8 +5,13 @@
 // pixel formats and contexts. On a Wayland desktop SDL's Wayland driver takes
 // the X server's place and EGL GLX's (wayland_window.cpp, egl_context.cpp).
 //
-// Only platform/sdl_*.cpp, platform/glx_*.cpp, platform/egl_*.cpp and
-// platform/wayland_*.cpp include this header.
+// The Win32 rules themselves (classes, window records, the queue, sending,
+// activation, size reports, the key table, DefWindowProc) are the shared
+// model's (platform/model/): this backend translates X and SDL events into
+// calls on it, and keeps the key table in line with the X server.
+//
+// Only platform/linux/sdl_*.cpp, glx_*.cpp, egl_*.cpp and wayland_*.cpp include
+// this header.
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/model/win32_model.h"
 
 struct wl_display;
 struct wl_egl_window;
@@ -54,14 +60,10 @@ private:
     int (*previous_)(Display*, XErrorEvent*);
 };
 
-// A key event's Windows virtual-key code (0: a key the system has no code
-// for), with the PC scan code and extended-key flag that go into the key
-// message's lParam so that dispatch can tell left from right modifiers.
-struct VirtualKey {
-    int vk = 0;
-    std::uint32_t scanCode = 0;
-    bool extended = false;
-};
+// A key event's Windows key (vk 0: a key the system has no code for), with
+// the PC scan code and extended-key flag that go into the key message's
+// lParam so that dispatch can tell left from right modifiers.
+using VirtualKey = model::VirtualKey;
 VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
@@ -136,16 +138,8 @@ public:
     bool getVersion(OsVersion& version) override;
 
 private:
-    struct WindowRecord {
-        WindowHandle handle = 0;
-        WindowProc windowProc = nullptr;
-        std::string className;
-        std::string title;
-        std::uint32_t style = 0;
-        std::uint32_t exStyle = 0;
-        // The style whose frame is in force: the one at creation, then the
-        // one set with setWindowLong once SWP_FRAMECHANGED applies it.
-        std::uint32_t frameStyle = 0;
+    // The model's record of a window, with what the desktop holds for it.
+    struct WindowRecord : model::Win32Model::Window {
         SDL_Window* sdl = nullptr;
         ::Window xwindow = 0;
         // On Wayland: the EGL surface over SDL's wl_surface, once the pixel
@@ -157,18 +151,10 @@ private:
         // corrected by what the X server reports afterwards.
         Rect client;
         int pixelFormat = 0;
-        bool visible = false;
-        bool minimized = false;
-        // The last activation sent was a plain WA_ACTIVE (not while minimised).
-        bool activated = false;
-        bool topmost = false;
         // The frame the window manager drew while the window was decorated;
         // kept so that a window becoming decorated again is placed by it
         // before the window manager has redrawn the frame.
         FrameExtents decoratedFrame;
-        std::int32_t reportedWidth = -1;  // client size last sent in WM_SIZE
-        std::int32_t reportedHeight = -1;
-        bool destroying = false;
         bool xwindowGone = false;  // destroyed by someone else
     };
 
@@ -183,9 +169,6 @@ private:
     void translateEvent(const SDL_Event& event);
     void translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
     void translateKeyEvent(const SDL_KeyboardEvent& event);
-    void updateKeyTable(const Message& message);
-    void postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt);
-    void recountPostedKeys();
     // Marks the key table and the activation for comparison with the X
     // server once every event read so far has been translated.
     // `mayDeactivate`: the change may have taken the window's focus or shown
@@ -198,7 +181,6 @@ private:
     bool serverShowsFocus(const WindowRecord& window);
     bool serverShowsIconic(const WindowRecord& window);
     bool serverShowsViewable(const WindowRecord& window);
-    LResult send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
     WindowRecord* recordFor(WindowHandle handle);
     WindowRecord* recordForSdlId(Uint32 id);
     WindowRecord* recordForDC(DeviceContext dc);
@@ -211,6 +193,8 @@ private:
     void applyDecorations(WindowRecord& window);
     void applyTopmost(WindowRecord& window, bool topmost);
     void reportSizeIfChanged(WindowRecord& window);
+    // No longer minimised: SIZE_RESTORED with the client area it had.
+    void restoredSize(WindowRecord& window);
     FrameExtents frameFor(WindowRecord* window, std::uint32_t style);
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
@@ -270,14 +254,9 @@ private:
     Display* display_ = nullptr;  // SDL's own connection
     int screen_ = 0;
 
-    std::map<std::string, WindowClass> classes_;
-    std::map<std::string, std::unique_ptr<std::string>> classNames_;  // owns the class name texts
-    std::map<WindowHandle, std::unique_ptr<WindowRecord>> windows_;
-    WindowHandle nextWindow_ = 0x100;
+    model::Win32Model model_{*this, 0x100};
     FrameExtents lastDecoratedFrame_;  // any window's, for adjustWindowRect
 
-    std::deque<Message> queue_;
-    std::uint64_t sentCount_ = 0;
     // Keys found held when the focus came back, which SDL does not know are
     // down (it re-reports only modifiers): their releases are taken from the
     // X events themselves.
@@ -287,12 +266,6 @@ private:
         WindowHandle window = 0;
     };
     std::vector<HeldKey> heldKeys_;
-    // The key table as dispatched so far (what getKeyboardState hands out),
-    // and as it will be once every key message queued so far is dispatched,
-    // with the key each held entry was last posted as.
-    std::uint8_t keys_[256] = {};
-    std::uint8_t postedKeys_[256] = {};
-    VirtualKey postedAs_[256] = {};
     bool syncPending_ = false;
     bool syncMayDeactivate_ = false;
 

@@ -8,7 +8,7 @@
 // pixels (the window asks SDL for them), and the surface follows every size
 // the compositor gives the window.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -280,7 +280,7 @@ void SdlPlatform::shutdownEgl() {
     if (eglDisplay_ == EGL_NO_DISPLAY) return;
     ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     for (auto& entry : contexts_) eglDestroyContext(eglDisplay_, entry.second.egl);
-    for (auto& entry : windows_) releaseEglSurface(*entry.second);
+    for (const auto& entry : model_.windows()) releaseEglSurface(static_cast<WindowRecord&>(*entry.second));
     eglTerminate(eglDisplay_);
     eglReleaseThread();
     eglDisplay_ = EGL_NO_DISPLAY;

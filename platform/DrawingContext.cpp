@@ -1,4 +1,4 @@
-#include "image/DrawingContext.h"
+#include "platform/DrawingContext.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,8 @@
-// The real backend's connection, message queue, input and system services.
+// The real backend's connection, its translation of X and SDL events into
+// calls on the model, the key resynchronisation, the screen and the box.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
+#include "platform/posix/posix.h"
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -438,8 +439,8 @@ bool startSdlVideo(bool x11) {
 
 bool SdlPlatform::ownsDrawable(unsigned long id) const {
     if (id == 0) return false;
-    for (const auto& entry : windows_) {
-        if (entry.second->xwindow == id) return true;
+    for (const auto& entry : model_.windows()) {
+        if (static_cast<const WindowRecord&>(*entry.second).xwindow == id) return true;
     }
     for (unsigned long gone : goneWindows_) {
         if (gone == id) return true;
@@ -594,13 +595,17 @@ void SdlPlatform::shutdown() {
         for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
     }
     contexts_.clear();
-    for (auto& entry : windows_) {
-        if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
+    for (const auto& entry : model_.windows()) {
+        auto& window = static_cast<WindowRecord&>(*entry.second);
+        if (window.sdl) SDL_DestroyWindow(window.sdl);
+        window.sdl = nullptr;
+        window.xwindow = 0;
     }
-    windows_.clear();
     formats_.clear();
     formatsLoaded_ = false;
-    queue_.clear();
+    Message drained;
+    while (model_.peek(drained)) {
+    }
     // The answers to the requests made so far come while the program's error
     // handler is in force: SDL puts back the one it found before closing.
     if (display_ != nullptr && !wayland_) XSync(display_, False);
@@ -615,40 +620,20 @@ void SdlPlatform::shutdown() {
 
 // --- Window classes -------------------------------------------------------------
 
-bool SdlPlatform::registerClass(const WindowClass& windowClass) {
-    if (windowClass.className == nullptr || windowClass.windowProc == nullptr) return false;
-    const std::string name = windowClass.className;
-    if (classes_.count(name)) return false;  // already registered, as on Windows
-    auto owned = std::make_unique<std::string>(name);
-    WindowClass copy = windowClass;
-    copy.className = owned->c_str();
-    classes_[name] = copy;
-    classNames_[name] = std::move(owned);
-    return true;
-}
+bool SdlPlatform::registerClass(const WindowClass& windowClass) { return model_.registerClass(windowClass); }
 
-bool SdlPlatform::unregisterClass(const char* className) {
-    if (className == nullptr) return false;
-    const std::string name = className;
-    if (!classes_.count(name)) return false;
-    for (const auto& entry : windows_) {
-        if (entry.second->className == name) return false;  // still in use, as on Windows
-    }
-    classes_.erase(name);
-    classNames_.erase(name);
-    return true;
-}
+bool SdlPlatform::unregisterClass(const char* className) { return model_.unregisterClass(className); }
 
 // --- Records ----------------------------------------------------------------------
 
 SdlPlatform::WindowRecord* SdlPlatform::recordFor(WindowHandle handle) {
-    auto it = windows_.find(handle);
-    return it == windows_.end() ? nullptr : it->second.get();
+    return static_cast<WindowRecord*>(model_.live(handle));
 }
 
 SdlPlatform::WindowRecord* SdlPlatform::recordForSdlId(Uint32 id) {
-    for (auto& entry : windows_) {
-        if (entry.second->sdl && SDL_GetWindowID(entry.second->sdl) == id) return entry.second.get();
+    for (const auto& entry : model_.windows()) {
+        auto& window = static_cast<WindowRecord&>(*entry.second);
+        if (!window.destroyed && window.sdl && SDL_GetWindowID(window.sdl) == id) return &window;
     }
     return nullptr;
 }
@@ -656,13 +641,6 @@ SdlPlatform::WindowRecord* SdlPlatform::recordForSdlId(Uint32 id) {
 // A window's device context is its own handle: every class the system
 // registers keeps one context per window.
 SdlPlatform::WindowRecord* SdlPlatform::recordForDC(DeviceContext dc) { return recordFor(dc); }
-
-LResult SdlPlatform::send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    WindowRecord* record = recordFor(window);
-    if (record == nullptr || record->windowProc == nullptr) return 0;
-    ++sentCount_;
-    return record->windowProc(window, message, wParam, lParam);
-}
 
 // --- Messages -----------------------------------------------------------------------
 
@@ -689,26 +667,21 @@ void SdlPlatform::pumpEvents() {
 
 bool SdlPlatform::peekMessage(Message& message) {
     pumpEvents();
-    if (queue_.empty()) return false;
-    message = queue_.front();
-    queue_.pop_front();
-    return true;
+    return model_.peek(message);
 }
 
 int SdlPlatform::getMessage(Message& message) {
     // A wait may also end with nothing queued: a sent message, a request to end.
-    while (initialized_ && queue_.empty()) waitMessage();
-    if (queue_.empty()) {  // no connection to wait on
+    while (initialized_ && model_.queueEmpty()) waitMessage();
+    if (!model_.peek(message)) {  // no connection to wait on
         message = Message{0, WM_QUIT, 0, 0};
         return 0;
     }
-    message = queue_.front();
-    queue_.pop_front();
     return message.message == WM_QUIT ? 0 : 1;
 }
 
 void SdlPlatform::waitMessage() {
-    const std::uint64_t before = sentCount_;
+    const std::uint64_t before = model_.sentCount();
     // The wait sleeps in poll on the X connection and on the pipe the signal
     // handler writes to, so an idle program takes no processor time here and
     // a request to end is never missed, whichever thread the signal reaches
@@ -717,7 +690,7 @@ void SdlPlatform::waitMessage() {
     // caller's loop does next, though nothing was queued.
     while (initialized_) {
         pumpEvents();
-        if (!queue_.empty() || sentCount_ != before) return;
+        if (!model_.queueEmpty() || model_.sentCount() != before) return;
         // Events SDL queued while the last ones were translated lie behind
         // the end-of-drain marker, and replies read on the way (a key map
         // query, a GLX call) may have brought events into Xlib's queue: the
@@ -746,37 +719,18 @@ void SdlPlatform::waitMessage() {
     }
 }
 
-LResult SdlPlatform::dispatchMessage(const Message& message) {
-    updateKeyTable(message);
-    if (message.window == 0) return 0;
-    return send(message.window, message.message, message.wParam, message.lParam);
-}
+LResult SdlPlatform::dispatchMessage(const Message& message) { return model_.dispatch(message); }
 
 bool SdlPlatform::postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    if (window != 0 && recordFor(window) == nullptr) return false;
-    queue_.push_back(Message{window, message, wParam, lParam});
-    return true;
+    return model_.post(window, message, wParam, lParam);
 }
 
-void SdlPlatform::postQuitMessage(int exitCode) {
-    queue_.push_back(Message{0, WM_QUIT, static_cast<WParam>(exitCode), 0});
-}
+void SdlPlatform::postQuitMessage(int exitCode) { model_.postQuit(exitCode); }
 
 LResult SdlPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-    switch (message) {
-    case WM_CLOSE:
-        destroyWindow(window);
-        return 0;
-    case WM_SYSKEYDOWN:
-        // Alt+F4 belongs to the window manager; where none takes it, the key
-        // reaches the program and closes the window the same way.
-        if (wParam == static_cast<WParam>(VK_F4) && (lParam & (1 << 30)) == 0) {
-            postMessage(window, WM_CLOSE, 0, 0);
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    // Alt+F4 belongs to the window manager; where none takes it, the key
+    // reaches the program and closes the window by the model's rule.
+    return model_.defWindowProc(window, message, wParam, lParam);
 }
 
 void SdlPlatform::translateEvent(const SDL_Event& event) {
@@ -795,7 +749,7 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
             case KeyRelease:
                 for (auto it = heldKeys_.begin(); it != heldKeys_.end(); ++it) {
                     if (it->keycode == x.xkey.keycode) {
-                        postKey(it->window, it->key, false, false, (x.xkey.state & Mod1Mask) != 0);
+                        model_.postKey(it->window, it->key, false, false);
                         heldKeys_.erase(it);
                         break;
                     }
@@ -813,9 +767,9 @@ void SdlPlatform::translateEvent(const SDL_Event& event) {
             case DestroyNotify:
                 // Destroyed from outside (xdotool windowclose, xkill): to the
                 // program, its window was destroyed.
-                for (const auto& entry : windows_) {
-                    WindowRecord& window = *entry.second;
-                    if (window.xwindow != x.xdestroywindow.window || window.destroying) continue;
+                for (const auto& entry : model_.windows()) {
+                    auto& window = static_cast<WindowRecord&>(*entry.second);
+                    if (window.xwindow != x.xdestroywindow.window || window.destroying || window.destroyed) continue;
                     window.xwindowGone = true;
                     noteGoneWindow(window.xwindow);
                     destroyWindow(window.handle);
@@ -868,20 +822,18 @@ void SdlPlatform::translateWindowEvent(WindowRecord& window, const SDL_WindowEve
         }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        window.minimized = true;
-        reportSizeIfChanged(window);
+        model_.minimized(handle);
         syncWithServerSoon(true);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
-        if (window.minimized) {
-            window.minimized = false;
-            reportSizeIfChanged(window);
-        }
+        if (window.minimized) restoredSize(window);
         syncWithServerSoon(false);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        postMessage(handle, WM_CLOSE, 0, 0);
+        // The close box, or the window manager's own close (its Alt+F4):
+        // the system menu's close, as on Windows.
+        model_.post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         break;
@@ -905,30 +857,12 @@ void SdlPlatform::translateKeyEvent(const SDL_KeyboardEvent& event) {
             break;
         }
     }
-    postKey(window->handle, key, down, repeat, (event.keysym.mod & KMOD_ALT) != 0);
+    model_.postKey(window->handle, key, down, repeat);
 }
 
 namespace {
 
-// The key-table entry that a key message sets: the side's own code for Shift,
-// Ctrl and Alt (whose messages carry the generic code), else the code itself.
-int sidedCode(int vk, std::uint32_t scanCode, bool extended) {
-    switch (vk) {
-    case VK_SHIFT: return scanCode == 0x36 ? VK_RSHIFT : VK_LSHIFT;
-    case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
-    case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
-    default: return vk;
-    }
-}
 
-int genericCode(int sided) {
-    switch (sided) {
-    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU: case VK_RMENU: return VK_MENU;
-    default: return sided;
-    }
-}
 
 // Marks, by key code, the key events waiting in Xlib's queue; takes none out.
 Bool noteQueuedKeyEvent(Display*, XEvent* event, XPointer marks) {
@@ -937,16 +871,6 @@ Bool noteQueuedKeyEvent(Display*, XEvent* event, XPointer marks) {
     return False;
 }
 
-void applyKey(std::uint8_t table[256], int vk, std::uint32_t scanCode, bool extended, bool down) {
-    const int sided = sidedCode(vk, scanCode, extended);
-    table[sided] = down ? 0x80 : 0x00;
-    switch (vk) {
-    case VK_SHIFT: table[vk] = (table[VK_LSHIFT] | table[VK_RSHIFT]) & 0x80; break;
-    case VK_CONTROL: table[vk] = (table[VK_LCONTROL] | table[VK_RCONTROL]) & 0x80; break;
-    case VK_MENU: table[vk] = (table[VK_LMENU] | table[VK_RMENU]) & 0x80; break;
-    default: break;
-    }
-}
 
 }  // namespace
 
@@ -964,8 +888,9 @@ void SdlPlatform::syncWithServer() {
     syncPending_ = false;
     syncMayDeactivate_ = false;
     std::vector<WindowHandle> shown;
-    for (const auto& entry : windows_) {
-        if (entry.second->visible && entry.second->xwindow != 0) shown.push_back(entry.first);
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (!window.destroyed && window.visible && window.xwindow != 0) shown.push_back(entry.first);
     }
     WindowRecord* focused = nullptr;
     for (WindowHandle handle : shown) {
@@ -989,23 +914,19 @@ void SdlPlatform::syncActivation(WindowRecord& window, bool focused, bool mayDea
     const bool iconic = serverShowsIconic(window);
     const bool viewable = serverShowsViewable(window);
     if (iconic && !window.minimized) {
-        window.minimized = true;
-        reportSizeIfChanged(window);
+        model_.minimized(handle);
     } else if (!iconic && viewable && focused && window.minimized) {
         // Taken for minimised (a minimise the window manager never carried
         // out, a restore not reported), yet shown with the focus.
-        window.minimized = false;
-        reportSizeIfChanged(window);
+        restoredSize(window);
     }
     WindowRecord* still = recordFor(handle);
     if (still == nullptr) return;
     const bool active = focused && viewable && !iconic && !still->minimized;
-    if (active && !still->activated) {
-        still->activated = true;
-        send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
-    } else if (!active && still->activated && mayDeactivate) {
-        still->activated = false;
-        send(handle, WM_ACTIVATE, WA_INACTIVE | (still->minimized ? WParam(1) << 16 : 0), 0);
+    if (active && model_.active() != handle) {
+        model_.activate(handle);
+    } else if (!active && model_.active() == handle && mayDeactivate) {
+        model_.deactivate(handle);
     }
 }
 
@@ -1027,7 +948,7 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
         if (!queued[keycode]) continue;
         const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
-        if (key.vk != 0) pending[sidedCode(key.vk, key.scanCode, key.extended)] = true;
+        if (key.vk != 0) pending[model::sidedCode(key)] = true;
     }
     bool held[256] = {};
     VirtualKey heldAs[256] = {};
@@ -1036,16 +957,15 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
         if ((keymap[keycode / 8] & (1 << (keycode % 8))) == 0) continue;
         const VirtualKey key = virtualKeyForKeysym(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
         if (key.vk == 0) continue;
-        const int sided = sidedCode(key.vk, key.scanCode, key.extended);
+        const int sided = model::sidedCode(key);
         held[sided] = true;
         heldAs[sided] = key;
         keycodeOf[sided] = keycode;
     }
-    const bool alt = held[VK_LMENU] || held[VK_RMENU];
     for (int code = 1; code < 256; ++code) {
         if (code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU) continue;  // follow their sides
         if (pending[code]) continue;
-        const bool posted = (postedKeys_[code] & 0x80) != 0;
+        const bool posted = model_.queuedKeys().held(code);
         if (held[code] && !posted) {
             // Held, but never reported or reported released: pressed now,
             // and since SDL may not know it is down, its release is taken
@@ -1055,17 +975,17 @@ void SdlPlatform::syncKeys(WindowRecord& window, bool focused) {
             if (!known) heldKeys_.push_back(HeldKey{keycodeOf[code], heldAs[code], window.handle});
             // Reported as a key that was already down: it has been held
             // all along, so this is no fresh press.
-            postKey(window.handle, heldAs[code], true, true, alt);
+            model_.postKey(window.handle, heldAs[code], true, true);
         } else if (!held[code] && posted) {
             // Reported held, but its release went elsewhere.
             heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(),
                                            [&](const HeldKey& k) {
-                                               return sidedCode(k.key.vk, k.key.scanCode, k.key.extended) == code;
+                                               return model::sidedCode(k.key) == code;
                                            }),
                             heldKeys_.end());
-            VirtualKey key = postedAs_[code];
-            if (key.vk == 0) key = VirtualKey{genericCode(code), 0, false};
-            postKey(window.handle, key, false, false, alt);
+            VirtualKey key = model_.postedAs(code);
+            if (key.vk == 0) key = model::keyFor(code);
+            model_.postKey(window.handle, key, false, false);
         }
     }
 }
@@ -1115,53 +1035,9 @@ bool SdlPlatform::serverShowsIconic(const WindowRecord& window) {
     return iconic;
 }
 
-void SdlPlatform::postKey(WindowHandle window, const VirtualKey& key, bool down, bool repeat, bool alt) {
-    std::uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
-    if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-
-    // lParam as on Windows: repeat count 1, scan code, extended key, Alt
-    // (context) bit, previous state (set for a repeat and for every release)
-    // and transition state.
-    std::uint32_t lParam = 1u | (key.scanCode & 0xFFu) << 16;
-    if (key.extended) lParam |= 1u << 24;
-    if (alt) lParam |= 1u << 29;
-    if (!down || repeat) lParam |= 1u << 30;
-    if (!down) lParam |= 1u << 31;
-    queue_.push_back(Message{window, message, static_cast<WParam>(key.vk), static_cast<LParam>(lParam)});
-    applyKey(postedKeys_, key.vk, key.scanCode, key.extended, down);
-    if (down) postedAs_[sidedCode(key.vk, key.scanCode, key.extended)] = key;
-}
-
 // The key table to come, from the present one and the key messages queued.
-void SdlPlatform::recountPostedKeys() {
-    std::memcpy(postedKeys_, keys_, sizeof keys_);
-    for (const Message& m : queue_) {
-        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        if (!down && m.message != WM_KEYUP && m.message != WM_SYSKEYUP) continue;
-        const std::uint32_t lParam = static_cast<std::uint32_t>(m.lParam);
-        applyKey(postedKeys_, static_cast<int>(m.wParam & 0xFF), (lParam >> 16) & 0xFF, (lParam & (1u << 24)) != 0,
-                 down);
-    }
-}
-
-void SdlPlatform::updateKeyTable(const Message& message) {
-    bool down;
-    switch (message.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: down = true; break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP: down = false; break;
-    default: return;
-    }
-    const int vk = static_cast<int>(message.wParam & 0xFF);
-    const std::uint32_t lParam = static_cast<std::uint32_t>(message.lParam);
-    const bool extended = (lParam & (1u << 24)) != 0;
-    const std::uint32_t scanCode = (lParam >> 16) & 0xFF;
-    applyKey(keys_, vk, scanCode, extended, down);
-}
-
 bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
-    std::memcpy(table, keys_, sizeof keys_);
+    std::memcpy(table, model_.dispatchedKeys().bytes(), 256);
     return true;
 }
 
@@ -1237,8 +1113,8 @@ void SdlPlatform::postDisplayChange() {
     const WParam depth = static_cast<WParam>(DefaultDepth(display_, screen_));
     const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
                                             (static_cast<std::uint32_t>(width) & 0xFFFF));
-    for (const auto& entry : windows_) {
-        if (!entry.second->destroying) postMessage(entry.first, WM_DISPLAYCHANGE, depth, size);
+    for (const auto& entry : model_.windows()) {
+        if (!entry.second->destroying && !entry.second->destroyed) postMessage(entry.first, WM_DISPLAYCHANGE, depth, size);
     }
 }
 
@@ -1410,65 +1286,18 @@ int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* ca
     return 1;  // IDOK: the one button, also when the box was closed otherwise
 }
 
-// --- Time, processors, system --------------------------------------------------------
+// --- Being asked to end, time, processors, system: the POSIX services ---------------
 
 std::int64_t SdlPlatform::queryPerformanceFrequency() { return 1000000000; }
 
-std::int64_t SdlPlatform::queryPerformanceCounter() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-namespace {
-
-std::uint64_t maskOf(const cpu_set_t& set) {
-    std::uint64_t mask = 0;
-    for (int cpu = 0; cpu < 64; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t(1) << cpu;
-    }
-    return mask;
-}
-
-}  // namespace
+std::int64_t SdlPlatform::queryPerformanceCounter() { return posix::monotonicNanoseconds(); }
 
 bool SdlPlatform::getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-    processMask = maskOf(set);
-    const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    systemMask = configured >= 64 ? ~std::uint64_t(0)
-                                  : (std::uint64_t(1) << (configured > 0 ? configured : 1)) - 1;
-    systemMask |= processMask;
-    return processMask != 0;
+    return posix::getProcessAffinityMask(processMask, systemMask);
 }
 
-std::uint64_t SdlPlatform::setThreadAffinityMask(std::uint64_t mask) {
-    if (mask == 0) return 0;
-    cpu_set_t previous;
-    CPU_ZERO(&previous);
-    if (pthread_getaffinity_np(pthread_self(), sizeof previous, &previous) != 0) return 0;
-    cpu_set_t wanted;
-    CPU_ZERO(&wanted);
-    for (int cpu = 0; cpu < 64; ++cpu) {
-        if (mask & (std::uint64_t(1) << cpu)) CPU_SET(cpu, &wanted);
-    }
-    if (pthread_setaffinity_np(pthread_self(), sizeof wanted, &wanted) != 0) return 0;
-    const std::uint64_t old = maskOf(previous);
-    return old != 0 ? old : 1;
-}
+std::uint64_t SdlPlatform::setThreadAffinityMask(std::uint64_t mask) { return posix::setThreadAffinityMask(mask); }
 
-// The kernel release ("6.1.0-18-amd64" gives 6.1) stands for the version of
-// the operating system.
-bool SdlPlatform::getVersion(OsVersion& version) {
-    utsname names{};
-    if (uname(&names) != 0) return false;
-    unsigned major = 0, minor = 0;
-    if (std::sscanf(names.release, "%u.%u", &major, &minor) < 1) return false;
-    version.major = major;
-    version.minor = minor;
-    return true;
-}
+bool SdlPlatform::getVersion(OsVersion& version) { return posix::getVersion(version); }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 // Windows gives there. Everything else is told by its position (scan code):
 // modifiers, Enter on either block, arrows, function keys.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <X11/keysym.h>
 
@@ -25,14 +25,14 @@ constexpr std::uint32_t SCAN_RETURN = 0x1C;
 
 VirtualKey virtualKeyFor(const SDL_Keysym& key) {
     const SDL_Keycode sym = key.sym;
-    if (sym >= SDLK_a && sym <= SDLK_z) return {static_cast<int>('A' + (sym - SDLK_a)), 0, false};
-    if (sym >= SDLK_0 && sym <= SDLK_9) return {static_cast<int>(sym), 0, false};
+    if (sym >= SDLK_a && sym <= SDLK_z) return model::keyFor(static_cast<int>('A' + (sym - SDLK_a)));
+    if (sym >= SDLK_0 && sym <= SDLK_9) return model::keyFor(static_cast<int>(sym));
 
     const SDL_Scancode sc = key.scancode;
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return {static_cast<int>('A' + (sc - SDL_SCANCODE_A)), 0, false};
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return {static_cast<int>('1' + (sc - SDL_SCANCODE_1)), 0, false};
-    if (sc == SDL_SCANCODE_0) return {'0', 0, false};
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return {0x70 + (sc - SDL_SCANCODE_F1), 0, false};
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return model::keyFor(static_cast<int>('A' + (sc - SDL_SCANCODE_A)));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return model::keyFor(static_cast<int>('1' + (sc - SDL_SCANCODE_1)));
+    if (sc == SDL_SCANCODE_0) return model::keyFor('0');
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return model::keyFor(0x70 + (sc - SDL_SCANCODE_F1));
     if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return {0x61 + (sc - SDL_SCANCODE_KP_1), 0, false};
 
     switch (sc) {
@@ -79,10 +79,10 @@ VirtualKey virtualKeyFor(const SDL_Keysym& key) {
 }
 
 VirtualKey virtualKeyForKeysym(unsigned long keysym) {
-    if (keysym >= XK_a && keysym <= XK_z) return {static_cast<int>('A' + (keysym - XK_a)), 0, false};
-    if (keysym >= XK_A && keysym <= XK_Z) return {static_cast<int>('A' + (keysym - XK_A)), 0, false};
-    if (keysym >= XK_0 && keysym <= XK_9) return {static_cast<int>('0' + (keysym - XK_0)), 0, false};
-    if (keysym >= XK_F1 && keysym <= XK_F12) return {static_cast<int>(0x70 + (keysym - XK_F1)), 0, false};
+    if (keysym >= XK_a && keysym <= XK_z) return model::keyFor(static_cast<int>('A' + (keysym - XK_a)));
+    if (keysym >= XK_A && keysym <= XK_Z) return model::keyFor(static_cast<int>('A' + (keysym - XK_A)));
+    if (keysym >= XK_0 && keysym <= XK_9) return model::keyFor(static_cast<int>('0' + (keysym - XK_0)));
+    if (keysym >= XK_F1 && keysym <= XK_F12) return model::keyFor(static_cast<int>(0x70 + (keysym - XK_F1)));
     switch (keysym) {
     case XK_Return: return {VK_RETURN, SCAN_RETURN, false};
     case XK_KP_Enter: return {VK_RETURN, SCAN_RETURN, true};

@@ -14,7 +14,7 @@
 //     makes a tiling compositor float the window; a size imposed anyway
 //     is reported like any other.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <SDL_syswm.h>
 #include <wayland-client-core.h>
@@ -125,8 +125,8 @@ bool SdlPlatform::waitOnCompositor(int wake) {
 }
 
 double SdlPlatform::waylandScale() {
-    for (const auto& entry : windows_) {
-        SDL_Window* sdl = entry.second->sdl;
+    for (const auto& entry : model_.windows()) {
+        SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
         if (sdl == nullptr) continue;
         int width = 0, height = 0, pixels = 0, rows = 0;
         SDL_GetWindowSize(sdl, &width, &height);
@@ -140,8 +140,9 @@ double SdlPlatform::waylandScale() {
 void SdlPlatform::waylandScreenSize(int& width, int& height) {
     width = height = 0;
     int display = 0;
-    for (const auto& entry : windows_) {
-        if (entry.second->sdl != nullptr) display = std::max(0, SDL_GetWindowDisplayIndex(entry.second->sdl));
+    for (const auto& entry : model_.windows()) {
+        SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
+        if (sdl != nullptr) display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
     }
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return;
@@ -203,7 +204,7 @@ void SdlPlatform::readWaylandClientSize(WindowRecord& window) {
         const WindowHandle handle = window.handle;
         Rect suggested;
         getWindowRect(handle, suggested);
-        send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
+        model_.send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
              reinterpret_cast<LParam>(&suggested));
         if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
         return;
@@ -235,28 +236,26 @@ void SdlPlatform::syncWithCompositor() {
     syncMayDeactivate_ = false;
     SDL_Window* focus = SDL_GetKeyboardFocus();
     std::vector<WindowHandle> shown;
-    for (const auto& entry : windows_) {
-        if (entry.second->visible && entry.second->sdl != nullptr) shown.push_back(entry.first);
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (!window.destroyed && window.visible && window.sdl != nullptr) shown.push_back(entry.first);
     }
     for (WindowHandle handle : shown) {
         WindowRecord* window = recordFor(handle);
         if (window == nullptr) continue;
         const bool focused = window->sdl == focus;
         if (focused && window->minimized) {
-            window->minimized = false;
-            reportSizeIfChanged(*window);
+            restoredSize(*window);
             window = recordFor(handle);
             if (window == nullptr) continue;
             readWaylandClientSize(*window);
         }
         window = recordFor(handle);
         if (window == nullptr) continue;
-        if (focused && !window->activated) {
-            window->activated = true;
-            send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
-        } else if (!focused && window->activated) {
-            window->activated = false;
-            send(handle, WM_ACTIVATE, WA_INACTIVE | (window->minimized ? WParam(1) << 16 : 0), 0);
+        if (focused && model_.active() != handle) {
+            model_.activate(handle);
+        } else if (!focused && model_.active() == handle) {
+            model_.deactivate(handle);
         }
     }
 }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/DrawingContext.h"
+#include "platform/DrawingContext.h"
 
 // How the font is chosen
 // ----------------------

@@ -10,7 +10,7 @@
 // the client lands exactly where asked, before and after mapping, whatever
 // the frame turns out to be.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -262,16 +262,13 @@ void SdlPlatform::applyTopmost(WindowRecord& window, bool topmost) {
 }
 
 void SdlPlatform::reportSizeIfChanged(WindowRecord& window) {
-    // A minimised window reports an empty client area, as on Windows.
-    const std::int32_t width = window.minimized ? 0 : window.client.right - window.client.left;
-    const std::int32_t height = window.minimized ? 0 : window.client.bottom - window.client.top;
-    if (width == window.reportedWidth && height == window.reportedHeight) return;
-    window.reportedWidth = width;
-    window.reportedHeight = height;
-    const WParam kind = window.minimized ? 1 /* SIZE_MINIMIZED */ : 0 /* SIZE_RESTORED */;
-    const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
-                                            (static_cast<std::uint32_t>(width) & 0xFFFF));
-    send(window.handle, WM_SIZE, kind, size);
+    // The model reports a minimised window's client area as empty, as Windows does.
+    model_.reportSize(window.handle, window.client.right - window.client.left, window.client.bottom - window.client.top);
+}
+
+void SdlPlatform::restoredSize(WindowRecord& window) {
+    model_.restored(window.handle, window.client.right - window.client.left, window.client.bottom - window.client.top,
+                    false);
 }
 
 // --- Windows ---------------------------------------------------------------------------
@@ -279,36 +276,22 @@ void SdlPlatform::reportSizeIfChanged(WindowRecord& window) {
 WindowHandle SdlPlatform::createWindow(std::uint32_t exStyle, const char* className, const char* title,
                                        std::uint32_t style, int x, int y, int width, int height) {
     if (!initialized_ || className == nullptr) return 0;
-    auto windowClass = classes_.find(className);
-    if (windowClass == classes_.end()) return 0;
+    auto* window = static_cast<WindowRecord*>(
+        model_.add(std::make_unique<WindowRecord>(), exStyle, className, title, style));
+    if (window == nullptr) return 0;
+    const FrameExtents frame = frameFor(nullptr, window->style);
+    window->client = Rect{x + frame.left, y + frame.top, std::max(x + frame.left, x + width - frame.right),
+                          std::max(y + frame.top, y + height - frame.bottom)};
 
-    auto owned = std::make_unique<WindowRecord>();
-    WindowRecord& window = *owned;
-    window.handle = nextWindow_++;
-    window.windowProc = windowClass->second.windowProc;
-    window.className = className;
-    window.title = title ? title : "";
-    window.style = style & ~(WS_VISIBLE | WS_MINIMIZE);
-    window.exStyle = exStyle & ~WS_EX_TOPMOST;
-    window.frameStyle = window.style;
-    window.topmost = (exStyle & WS_EX_TOPMOST) != 0;
-    const FrameExtents frame = frameFor(nullptr, window.style);
-    window.client = Rect{x + frame.left, y + frame.top, std::max(x + frame.left, x + width - frame.right),
-                         std::max(y + frame.top, y + height - frame.bottom)};
-
-    SDL_Window* sdl = createSdlWindow(window, 0);
-    if (sdl == nullptr) return 0;
-    attachSdlWindow(window, sdl);
-    const WindowHandle handle = window.handle;
-    windows_[handle] = std::move(owned);
-
-    if (send(handle, WM_CREATE, 0, 0) == -1) {
-        if (WindowRecord* failed = recordFor(handle)) {
-            SDL_DestroyWindow(failed->sdl);
-            windows_.erase(handle);
-        }
+    const WindowHandle handle = window->handle;
+    SDL_Window* sdl = createSdlWindow(*window, 0);
+    if (sdl == nullptr) {
+        model_.discard(handle);
         return 0;
     }
+    attachSdlWindow(*window, sdl);
+
+    if (!model_.created(handle)) return 0;
     if (WindowRecord* created = recordFor(handle)) reportSizeIfChanged(*created);
     if (style & WS_VISIBLE) showWindow(handle, SW_SHOW);
     return handle;
@@ -317,11 +300,11 @@ WindowHandle SdlPlatform::createWindow(std::uint32_t exStyle, const char* classN
 bool SdlPlatform::destroyWindow(WindowHandle handle) {
     WindowRecord* window = recordFor(handle);
     if (window == nullptr || window->destroying) return false;
-    window->destroying = true;
-    // Sent while the window and its device context still exist, so the
-    // window procedure can release what it holds on them.
-    send(handle, WM_DESTROY, 0, 0);
-    window = recordFor(handle);
+    // Deactivation, WM_DESTROY (while the window and its device context
+    // still exist, so the procedure can release what it holds on them), and
+    // the window's posted messages dropped.
+    if (!model_.destroy(handle)) return false;
+    window = static_cast<WindowRecord*>(model_.record(handle));
     if (window == nullptr) return true;
     if (wayland_) {
         // The EGL surface goes with the window; a context current on it
@@ -339,14 +322,10 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     } else if (window->sdl) {
         SDL_DestroyWindow(window->sdl);
     }
-    windows_.erase(handle);
+    window->sdl = nullptr;
+    window->xwindow = 0;
     heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(), [&](const HeldKey& k) { return k.window == handle; }),
                     heldKeys_.end());
-    // Messages posted to a window die with it; the key table to come is
-    // then what the remaining ones make of the present one.
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Message& m) { return m.window == handle; }),
-                 queue_.end());
-    recountPostedKeys();
     return true;
 }
 
@@ -392,28 +371,14 @@ bool SdlPlatform::getWindowRect(WindowHandle handle, Rect& rect) {
 
 std::uint32_t SdlPlatform::getWindowLong(WindowHandle handle, int index) {
     WindowRecord* window = recordFor(handle);
-    if (window == nullptr) return 0;
-    if (index == GWL_STYLE) {
-        return window->style | (window->visible ? WS_VISIBLE : 0u) | (window->minimized ? WS_MINIMIZE : 0u);
-    }
-    if (index == GWL_EXSTYLE) return window->exStyle | (window->topmost ? WS_EX_TOPMOST : 0u);
-    return 0;
+    return window == nullptr ? 0 : model_.windowLong(*window, index);
 }
 
 // Takes effect with the next setWindowPos that has SWP_FRAMECHANGED. The
 // visible, minimised and topmost bits are states, changed by their own calls.
 std::uint32_t SdlPlatform::setWindowLong(WindowHandle handle, int index, std::uint32_t value) {
     WindowRecord* window = recordFor(handle);
-    if (window == nullptr) return 0;
-    const std::uint32_t previous = getWindowLong(handle, index);
-    if (index == GWL_STYLE) {
-        window->style = value & ~(WS_VISIBLE | WS_MINIMIZE);
-    } else if (index == GWL_EXSTYLE) {
-        window->exStyle = value & ~WS_EX_TOPMOST;
-    } else {
-        return 0;
-    }
-    return previous;
+    return window == nullptr ? 0 : model_.setWindowLong(*window, index, value);
 }
 
 bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, int width, int height,
@@ -427,7 +392,7 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
         // window when the same frame comes back.
         frameFor(window, window->frameStyle);
         if (window->frameStyle != window->style) {
-            window->frameStyle = window->style;
+            model_.frameChanged(*window);
             applyDecorations(*window);
             geometry = true;  // the size hints follow the sizing border
         }
@@ -460,7 +425,7 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
 
 bool SdlPlatform::showWindow(WindowHandle handle, int command) {
     WindowRecord* window = recordFor(handle);
-    if (window == nullptr) return false;
+    if (window == nullptr || window->destroying) return false;
     switch (command) {
     case SW_HIDE:
         SDL_HideWindow(window->sdl);
@@ -474,8 +439,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
         }
         if (windowManagerRunning()) {
             SDL_MinimizeWindow(window->sdl);
-            window->minimized = true;
-            reportSizeIfChanged(*window);
+            model_.minimized(handle);
         } else {
             // Nothing could give an iconified window back without a window
             // manager; it goes to the bottom of the stack instead.
@@ -486,7 +450,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
     default:
         if (window->minimized) {
             SDL_RestoreWindow(window->sdl);
-            window->minimized = false;
+            restoredSize(*window);
         } else {
             SDL_ShowWindow(window->sdl);
         }

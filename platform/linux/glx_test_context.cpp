@@ -1,4 +1,4 @@
-#include "platform/x11/test_gl_context.h"
+#include "platform/linux/glx_test_context.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

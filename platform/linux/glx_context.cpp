@@ -6,7 +6,7 @@
 // is created, so setting a window's pixel format re-creates the (still
 // hidden) window with the configuration's visual; the handle stays the same.
 
-#include "platform/x11/sdl_platform.h"
+#include "platform/linux/sdl_platform.h"
 
 #include <GL/gl.h>
 

@@ -1,13 +1,13 @@
 #pragma once
-// A platform backend for tests: no window system, but real state.
+// A platform backend for tests: no window system, but real state. Built
+// into tarnwick_test_support, never into the program.
 //
-// It keeps registered classes and windows (styles, outer rectangle, a client
-// rectangle derived from a frame inset per style, visibility, minimised,
-// topmost and z-order, the window procedure), a FIFO message queue that the
-// test fills from a script, a key table updated as key messages are
-// dispatched, a manual performance counter, processor masks, scripted
-// extension strings and entry points, and pixel formats and contexts with a
-// "current" binding. Calls can be made to fail by name, and every call is
+// Over the shared Win32 model (classes, window records, the queue, the
+// activation, the key table) it keeps each window's outer rectangle, a
+// client rectangle derived from a frame inset per style, and the z-order; a
+// manual performance counter, processor masks, scripted extension strings
+// and entry points, and pixel formats and contexts with a "current" binding.
+// The test fills the queue from a script. Calls can be made to fail by name, and every call is
 // recorded so a test can say "five attempts, then the plain format".
 //
 // Recorded calls and failure keys share one textual form:
@@ -19,9 +19,12 @@
 // "name:arguments" that ends at the end or at a ',' (so "makeCurrent:none"
 // matches the call that makes no context current).
 //
-// Sent messages (WM_CREATE, WM_SIZE, WM_ACTIVATE, WM_DESTROY) reach the
-// window procedure synchronously inside the call that causes them, as on the
-// desktop the program targets; posted messages wait in the queue.
+// The Win32 rules themselves (classes, window records, the queue, sending,
+// activation, size reports, the key table, DefWindowProc) are the shared
+// model's (platform/model/), the same one the Linux backend runs on: this
+// backend only scripts the world around it. Sent messages (WM_CREATE,
+// WM_SIZE, WM_ACTIVATE, WM_DESTROY) reach the window procedure inside the
+// call that causes them; posted messages wait in the queue.
 //
 // Blocking calls never hang a test: when waitMessage or getMessage finds the
 // queue empty, the onIdle hook runs; if the queue is still empty afterwards,
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/model/win32_model.h"
 
 namespace platform {
 
@@ -52,27 +56,13 @@ public:
     // The multisample chooser's format index for a sample count.
     static constexpr int multisampleFormatFor(int samples) { return 100 + samples; }
 
-    struct Window {
-        WindowHandle handle = 0;
-        std::string className;
-        std::string title;
-        std::uint32_t style = 0;
-        std::uint32_t exStyle = 0;
-        // The styles whose frame is in force: the ones at creation, then the
-        // ones set with setWindowLong once SWP_FRAMECHANGED applies them.
-        std::uint32_t frameStyle = 0;
-        std::uint32_t frameExStyle = 0;
+    // The model's record of a window, with the geometry and GL state this
+    // backend keeps for it.
+    struct Window : model::Win32Model::Window {
         Rect rect;  // outer rectangle, screen coordinates
-        bool visible = false;
-        bool minimized = false;
-        bool topmost = false;
-        bool destroyed = false;
         std::uint64_t zSerial = 0;  // larger is nearer the top within its band
-        WindowProc windowProc = nullptr;
         DeviceContext dc = 0;  // the window's own device context
         int pixelFormat = 0;   // 0 until setPixelFormat
-        std::int32_t reportedWidth = -1;  // client size last sent in WM_SIZE
-        std::int32_t reportedHeight = -1;
     };
 
     struct Call {
@@ -149,19 +139,29 @@ public:
     // ---- Script: messages and input -------------------------------------------------
     // Posts to the queue without recording a postMessage call.
     void queueMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
-    // A key event for the window: WM_KEYDOWN / WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP
-    // while Alt is held (or for Alt itself). Left/right variants (VK_LMENU,
-    // VK_RCONTROL, VK_LSHIFT...) are posted with the generic code and the
-    // right-hand ones with lParam bit 24 set, as the desktop does; dispatch
-    // updates both the generic and the sided entries of the key table.
+    // A key event for the window, posted as the model posts a keyboard's
+    // keys: WM_KEYDOWN / WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is
+    // held (or for Alt itself). Sided codes (VK_LMENU, VK_RSHIFT...) are
+    // posted as the keyboard sends them: the generic code, with Right Shift
+    // told by its scan code and right Ctrl and Alt by the extended bit.
     void queueKey(WindowHandle window, int vk, bool down, bool repeat = false);
     void queueQuit(int exitCode);
     // Sets the key table directly, as if the key had been pressed earlier.
     void setKeyState(int vk, bool down);
     // Delivers a message synchronously (a "sent" message), recorded as a dispatch.
     LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
+    // Replays a message real Windows sends, word for word, through the model
+    // (whose activation and minimised state follow it) into the procedure.
+    LResult replay(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
     // Another application takes the focus: the active window gets WM_ACTIVATE(WA_INACTIVE).
     void activateOtherApplication();
+    // The user brings the window back to the front (a click, Alt+Tab, the
+    // taskbar): a minimised one is restored, as Windows does it.
+    void activateFromOutside(WindowHandle window, WParam how = WA_ACTIVE);
+    // The user minimises the window (its button, the taskbar).
+    void minimizeFromOutside(WindowHandle window);
+    // The user closes the window from its frame (the close box).
+    void closeFromOutside(WindowHandle window);
     // The user asks the process to end from outside its windows (Ctrl+C):
     // runs the interrupt handler, and the wait in progress (or the next one)
     // returns with nothing queued.
@@ -182,15 +182,15 @@ public:
     // Messages handed to window procedures (dispatched or sent), in order.
     const std::vector<Message>& delivered() const { return delivered_; }
     std::size_t deliveredCount(std::uint32_t message) const;
-    const std::deque<Message>& queue() const { return queue_; }
+    const std::deque<Message>& queue() const { return model_.queue(); }
     int starvedCount() const { return starved_; }
     int swapCount() const { return swaps_; }
 
     const Window* window(WindowHandle handle) const;  // destroyed windows stay inspectable
     const Window* findWindow(const std::string& className) const;  // latest window of the class
     bool windowExists(WindowHandle handle) const;  // created and not destroyed
-    bool classRegistered(const std::string& className) const;
-    WindowHandle activeWindow() const { return active_; }
+    bool classRegistered(const std::string& className) const { return model_.classRegistered(className); }
+    WindowHandle activeWindow() const { return model_.active(); }
     WindowHandle topWindow() const;  // visible, topmost band first
     Rect clientRectOf(WindowHandle handle) const;  // in screen coordinates
 
@@ -203,7 +203,7 @@ public:
     std::uint64_t lastThreadMask() const { return lastThreadMask_; }
     const std::vector<int>& lastChooserAttributes() const { return lastChooserAttributes_; }
     int lastSwapInterval() const { return lastSwapInterval_; }  // asked for, accepted or not
-    const std::uint8_t* keyTable() const { return keys_; }
+    const std::uint8_t* keyTable() const { return model_.dispatchedKeys().bytes(); }
 
     // ---- Platform ----------------------------------------------------------------
     bool initialize(const char** reason) override;
@@ -272,16 +272,12 @@ private:
     std::string classOf(WindowHandle handle) const;
     std::string classOfDC(DeviceContext dc) const;
     Rect insetsFor(std::uint32_t style) const;
-    void clientSize(const Window& w, std::int32_t& width, std::int32_t& height) const;
-    LResult deliver(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
+    void clientSize(const Window& w, std::int32_t& width, std::int32_t& height, bool asShown = false) const;
     void reportSizeIfChanged(Window& w);
-    void activate(WindowHandle window);
-    void deactivate(WindowHandle window, bool minimized);
-    void updateKeyTable(const Message& message);
+    void raise(Window& w);
     void endIfStarved();
     void starve();
     const char* keep(const std::optional<std::string>& names);
-    static std::uint32_t styleValue(const Window& w, int index);
 
     // Adapters handed out by getProcAddress.
     static const char* getExtensionsStringAdapter(DeviceContext dc);
@@ -304,18 +300,10 @@ private:
     std::vector<MessageBoxRecord> messageBoxes_;
     std::vector<Message> delivered_;
 
-    std::map<std::string, WindowClass> classes_;
-    std::map<std::string, std::string> classNames_;  // owns the class name texts
-    std::map<WindowHandle, Window> windows_;
-    WindowHandle nextWindow_ = 0x1000;
+    model::Win32Model model_{*this, 0x1000};
     DeviceContext nextDC_ = 0x2000;
     RenderContext nextContext_ = 0x3000;
     std::uint64_t nextZ_ = 1;
-    WindowHandle active_ = 0;
-
-    std::deque<Message> queue_;
-    std::uint8_t keys_[256] = {};
-    bool scriptAltDown_ = false;
     int starved_ = 0;
     void (*onInterrupt_)() = nullptr;
     bool wakePending_ = false;
