@@ -19,8 +19,9 @@
 //   - platform/linux/: SdlPlatform, SDL2's video subsystem plus GLX (on Wayland, EGL), with
 //     FreeType for the font and libjpeg-turbo for pictures: a translator
 //     from X and SDL events into calls on the model;
-//   - platform/posix/: POSIX services the Linux backend uses (the clock,
-//     the processor masks, the system's version, the file reader);
+//   - platform/posix/: POSIX services the Linux backend uses (the
+//     interrupt signals and the message box's processes, the clock, the
+//     processor masks, the system's version, the file reader);
 //   - platform/win32/: the Win32 window, WGL, GDI and OLE calls themselves;
 //   - platform/scripted/: ScriptedPlatform, for tests only (built into
 //     tarnwick_test_support, not the program): the same model, scripted,
