@@ -63,6 +63,22 @@ client_geometry() {
            print abs[2], abs[3], rel[1], rel[2]; exit }'
 }
 
+# Alt+Enter: held until the switch is seen (a frame may take a while on the
+# software renderer), then let go so that the next one is a fresh press.
+alt_enter_until() {  # alt_enter_until "X Y W H" LABEL
+  local seen=""
+  xdotool keydown alt; sleep 0.1
+  xdotool keydown Return
+  for _ in $(seq 300); do
+    seen=$(client_geometry)
+    [ "$seen" = "$1" ] && break
+    sleep 0.05
+  done
+  xdotool keyup Return; sleep 0.05
+  xdotool keyup alt
+  [ "$seen" = "$1" ] || fail "$2: client area '$seen', expected '$1'"
+}
+
 # Holds the keys, pressed in order, for the given seconds, then lets them go
 # in reverse order: longer than one of the program's frames, since it polls
 # the keyboard once a frame.

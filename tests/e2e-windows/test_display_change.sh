@@ -32,20 +32,6 @@ expect_geometry() {  # expect_geometry "X Y W H" LABEL
   done
   fail "$2: client area '$seen', expected '$1'"
 }
-# Alt+Enter, held until the switch is seen, then let go.
-alt_enter_until() {  # alt_enter_until "X Y W H" LABEL
-  local seen=""
-  xdotool keydown alt; sleep 0.1
-  xdotool keydown Return
-  for _ in $(seq 300); do
-    seen=$(client_geometry)
-    [ "$seen" = "$1" ] && break
-    sleep 0.05
-  done
-  xdotool keyup Return; sleep 0.05
-  xdotool keyup alt
-  [ "$seen" = "$1" ] || fail "$2: client area '$seen', expected '$1'"
-}
 
 expect_geometry "480 270 960 540" "at start"
 alt_enter_until "0 0 1920 1080" "full screen"

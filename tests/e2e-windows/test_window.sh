@@ -54,21 +54,6 @@ grep -q 'Multisample' <<<"$help" && fail "the help still shows the statistics"
 hold h 0.4
 wait_text '^Multisample anti-aliasing: 4x$' "after the second H"
 
-# Alt+Enter: held until the switch is seen (a frame may take a while on the
-# software renderer), then let go so that the next one is a fresh press.
-alt_enter_until() {  # alt_enter_until "X Y W H" LABEL
-  local seen=""
-  xdotool keydown alt; sleep 0.1
-  xdotool keydown Return
-  for _ in $(seq 300); do
-    seen=$(client_geometry)
-    [ "$seen" = "$1" ] && break
-    sleep 0.05
-  done
-  xdotool keyup Return; sleep 0.05
-  xdotool keyup alt
-  [ "$seen" = "$1" ] || fail "$2: client area '$seen', expected '$1'"
-}
 alt_enter_until "0 0 1920 1080" "full screen"
 # A frame after the switch: the whole screen is the scene.
 shot full

@@ -201,19 +201,24 @@ start_app() {
   APP_PID=$!
 }
 
+# Fails, with the program's status and standard error, when it has ended
+# while a test waits for its window.
+fail_if_ended_before_window() {
+  [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null || return 0
+  local status=0
+  wait "$APP_PID" || status=$?
+  APP_PID=""
+  cat "$E2E_TMP/stderr" >&2 2>/dev/null || true
+  fail "the program ended with status $status before its window appeared"
+}
+
 wait_window() {
   WIN=""
   # Start-up on a loaded machine with the software renderer can take a while.
   for _ in $(seq 1200); do
     WIN=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1 || true)
     [ -n "$WIN" ] && break
-    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
-      local status=0
-      wait "$APP_PID" || status=$?
-      APP_PID=""
-      cat "$E2E_TMP/stderr" >&2 2>/dev/null || true
-      fail "the program ended with status $status before its window appeared"
-    fi
+    fail_if_ended_before_window
     sleep 0.05
   done
   if [ -z "$WIN" ]; then

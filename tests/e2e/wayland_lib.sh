@@ -136,13 +136,7 @@ walk(json.load(sys.stdin), None)
 wait_wl_window() {
   for _ in $(seq 1200); do
     [ -n "$(wl_window name)" ] && return 0
-    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
-      local status=0
-      wait "$APP_PID" || status=$?
-      APP_PID=""
-      cat "$E2E_TMP/stderr" >&2 2>/dev/null || true
-      fail "the program ended with status $status before its window appeared"
-    fi
+    fail_if_ended_before_window
     sleep 0.05
   done
   cat "$E2E_TMP/stderr" >&2 2>/dev/null || true
