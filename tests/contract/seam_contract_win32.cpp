@@ -7,6 +7,9 @@
 // checked by the fixtures in tests/unit/test_windows_message_order.cpp.
 
 #include "contract/seam_contract.h"
+
+#include <gtest/gtest.h>
+
 #include "win32/win32_backend.h"
 
 using namespace platform;
@@ -35,7 +38,9 @@ public:
         return win32test::pumpUntil([&](const Message*) { return done(); });
     }
 
-    void bringToFront(WindowHandle window) override { win32test::bringToFront(window); }
+    void bringToFront(WindowHandle window) override {
+        EXPECT_TRUE(win32test::bringToFront(window)) << "never the settled foreground window";
+    }
 
     void key(int vk, bool down) override { win32test::sendKey(vk, down); }
     const char* cannotTellSide(int vk) override {
@@ -66,9 +71,9 @@ public:
         }
         other_ = p.createWindow(0, OTHER_CLASS, "another program", WS_CAPTION | WS_SYSMENU, 600, 500, 200, 100);
         p.showWindow(other_, SW_SHOWNORMAL);
-        win32test::bringToFront(other_);
+        EXPECT_TRUE(win32test::bringToFront(other_)) << "the other window never settled in front";
     }
-    void focusBack(WindowHandle window) override { win32test::bringToFront(window); }
+    void focusBack(WindowHandle window) override { bringToFront(window); }
     void closeBox(WindowHandle window) override {
         win32test::backend().postMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     }

@@ -8,19 +8,56 @@
 #endif
 #include <windows.h>
 
+#include <set>
 #include <vector>
 
 namespace win32test {
 
 namespace {
 HWND hwnd(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
+
+// Wine's SetForegroundWindow changes only its own foreground window. The X
+// input focus follows the window manager, which focuses a window some time
+// after it is mapped by sending it WM_TAKE_FOCUS; Wine answers that with a
+// WM_MOUSEACTIVATE to the window, then makes it the foreground window and
+// gives it the X input focus. A hand-over that comes after a test has moved
+// on takes the foreground from whichever window has it then, so a window
+// shown since is not in front until its hand-over has come. The watch is a
+// hook on this thread's sent messages, set before any test shows a window.
+// Windows itself sends no such message; there the foreground is the state.
+struct FocusWatch {
+    HHOOK hook = nullptr;
+    std::set<HWND> awaiting;  // shown, and not yet focused by the window manager
+};
+FocusWatch g_focusWatch;
+
+LRESULT CALLBACK onSentMessage(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        const CWPSTRUCT& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        const bool topLevel = (GetWindowLongA(sent.hwnd, GWL_STYLE) & WS_CHILD) == 0;
+        if (sent.message == WM_WINDOWPOSCHANGED && topLevel &&
+            (reinterpret_cast<const WINDOWPOS*>(sent.lParam)->flags & SWP_SHOWWINDOW) != 0)
+            g_focusWatch.awaiting.insert(sent.hwnd);
+        else if (sent.message == WM_MOUSEACTIVATE || sent.message == WM_NCDESTROY)
+            g_focusWatch.awaiting.erase(sent.hwnd);
+    }
+    return CallNextHookEx(g_focusWatch.hook, code, wParam, lParam);
+}
+
+const bool g_focusWatchSet = [] {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
+        g_focusWatch.hook = SetWindowsHookExA(WH_CALLWNDPROC, onSentMessage, nullptr, GetCurrentThreadId());
+    return g_focusWatch.hook != nullptr;
+}();
 }  // namespace
 
 bool bringToFront(std::uintptr_t window) {
     for (int attempt = 0; attempt < 200; ++attempt) {
-        if (GetForegroundWindow() == hwnd(window)) return true;
-        SetForegroundWindow(hwnd(window));
-        // The answer comes back as messages: take them, then look again.
+        const bool front = GetForegroundWindow() == hwnd(window);
+        if (front && g_focusWatch.awaiting.count(hwnd(window)) == 0) return true;
+        if (!front) SetForegroundWindow(hwnd(window));
+        // The answers come back as messages: take them, then look again.
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -28,7 +65,7 @@ bool bringToFront(std::uintptr_t window) {
             DispatchMessageA(&message);
         }
     }
-    return GetForegroundWindow() == hwnd(window);
+    return false;
 }
 
 void sendKey(int vk, bool down) {

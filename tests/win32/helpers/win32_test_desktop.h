@@ -10,7 +10,9 @@
 namespace win32test {
 
 // Makes the window the foreground window and waits until the desktop says
-// it is. False when it never became so.
+// it is and, under Wine, until the window manager has focused it once since
+// it was last shown (so that no late hand-over takes the foreground back
+// afterwards). False when it never became so.
 bool bringToFront(std::uintptr_t window);
 
 // One key event as the keyboard makes it (SendInput, with the key's scan
