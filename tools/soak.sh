@@ -56,7 +56,7 @@ LIMIT_KIB=1024
 # resident memory says nothing there; the rest of the checks still hold, and
 # its leak report at exit lands on standard error.
 memory_check=1
-if ldd "$TARNWICK_BIN" 2>/dev/null | grep -q libasan; then memory_check=0; fi
+if grep -q libasan <<<"$(ldd "$TARNWICK_BIN" 2>/dev/null)"; then memory_check=0; fi
 
 SCREEN=1920x1080
 start_display "$SCREEN"

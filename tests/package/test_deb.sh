@@ -24,10 +24,15 @@ for file in "${expected[@]}"; do
 done
 outside=$(grep -v '^/usr/' "$E2E_TMP/contents" || true)
 [ -z "$outside" ] || fail "the package puts files outside /usr: $outside"
+# Each field is read whole before it is looked at: grep -q ends at its first
+# match, and a reader still writing the rest then dies of SIGPIPE, which
+# pipefail reports as the field missing.
 for field in Section Description Maintainer Depends; do
-  dpkg-deb --field "$deb" "$field" | grep -q . || fail "no $field in the package's control file"
+  value=$(dpkg-deb --field "$deb" "$field")
+  [ -n "$value" ] || fail "no $field in the package's control file"
 done
-dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "the dependencies lack SDL: $(dpkg-deb --field "$deb" Depends)"
+depends=$(dpkg-deb --field "$deb" Depends)
+grep -q 'libsdl2' <<<"$depends" || fail "the dependencies lack SDL: $depends"
 
 dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
 check_release_binary "$E2E_TMP/unpacked/usr/bin/tarnwick" objdump

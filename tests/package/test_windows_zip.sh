@@ -17,7 +17,9 @@ mkdir -p "$E2E_TMP/unzipped" "$E2E_TMP/elsewhere"
 unzip -q "$zip" -d "$E2E_TMP/unzipped"
 exe="$E2E_TMP/unzipped/tarnwick.exe"
 check_release_binary "$exe" x86_64-w64-mingw32-objdump
-strings -a -el "$exe" | grep -qx "$version.0" || fail "tarnwick.exe's version resource does not say $version.0"
+# Read whole first: grep -q ending early would kill strings with SIGPIPE.
+texts=$(strings -a -el "$exe")
+grep -qx "$version.0" <<<"$texts" || fail "tarnwick.exe's version resource does not say $version.0"
 grep -q "^Tarnwick $version" "$E2E_TMP/unzipped/README.txt" || fail "README.txt does not name version $version"
 grep -q $'\r$' "$E2E_TMP/unzipped/LICENSE.txt" || fail "LICENSE.txt lacks Windows line ends"
 
