@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Runs the real-window tests (ctest -L e2e) many times in a row, each run once
-# and with no retries, and records every run: passed or failed, and the output
-# and scratch files of each failing test.
+# Runs a suite many times in a row, each run once and with no retries, and
+# records every run: passed or failed, and the output and scratch files of
+# each failing test. By default the suite is the real-window tests (ctest -L
+# e2e); -s picks another, so that one command hunts any of the suites that
+# tools/test.sh runs.
 #
-#   tools/e2e-stress.sh [-n RUNS] [-j JOBS] [-c CPUS] [-l] [-o DIR] [-b BUILD] [-H] [-p PATCH]
+#   tools/e2e-stress.sh [-s SUITE] [-n RUNS] [-j JOBS] [-c CPUS] [-l] [-o DIR] [-b BUILD] [-H] [-p PATCH]
 #
+#   -s SUITE  e2e (default): the real-window tests of the Linux build;
+#             plain: the Linux build's whole suite, with the package tests
+#             when dist/ holds the packages (tools/package.sh);
+#             sanitizer: the whole suite of a build with AddressSanitizer and
+#             UndefinedBehaviorSanitizer, with tools/test.sh's options;
+#             windows: the cross-built Windows program's whole suite under
+#             Wine, each run in a Wine prefix and on a display of its own
+#             (tools/test-windows.sh)
 #   -n RUNS   runs in a row (default 20)
 #   -j JOBS   ctest's parallel level (default: the processors allowed)
 #   -c CPUS   confines every run (and the load) to these processors, in
@@ -13,7 +23,7 @@
 #             over and over alongside the counted runs on the same processors;
 #             its runs are recorded too (load-*.log), but not counted
 #   -o DIR    log folder (default: build-stress/<date>-<time>)
-#   -b BUILD  runs the tests of this build folder as it is. Without it, the
+#   -b BUILD  runs the tests of this build folder (of the suite's kind) as it is. Without it, the
 #             source tree as it is now (tracked and untracked files) is copied
 #             to DIR/src and built in DIR/build first, so that edits made
 #             while the runs go on do not change what is measured.
@@ -29,9 +39,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=20 jobs="" cpus="" load=0 out="" build="" patch="" head=0
-while getopts "n:j:c:lo:b:Hp:" opt; do
+runs=20 jobs="" cpus="" load=0 out="" build="" patch="" head=0 suite=e2e
+while getopts "s:n:j:c:lo:b:Hp:" opt; do
   case "$opt" in
+    s) suite=$OPTARG ;;
     n) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
     c) cpus=$OPTARG ;;
@@ -40,10 +51,28 @@ while getopts "n:j:c:lo:b:Hp:" opt; do
     b) build=$OPTARG ;;
     p) patch=$(realpath "$OPTARG") ;;
     H) head=1 ;;
-    *) sed -n '2,29p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,40p' "$0" >&2; exit 2 ;;
   esac
 done
-out=${out:-$root/build-stress/$(date -u +%Y%m%d-%H%M%S)}
+case "$suite" in
+  e2e | plain | sanitizer | windows) ;;
+  *) echo "stress: no suite '$suite' (e2e, plain, sanitizer or windows)" >&2; exit 2 ;;
+esac
+configure=(-DTARNWICK_WERROR=ON)
+case "$suite" in
+  plain)
+    if compgen -G "$root/dist/*.deb" >/dev/null; then
+      configure+=(-DTARNWICK_DIST_DIR="$root/dist")
+    else
+      echo "stress: no packages in $root/dist (tools/package.sh makes them): no package tests" >&2
+    fi
+    ;;
+  sanitizer)
+    configure+=(-DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF)
+    source "$root/tools/sanitizer/options.sh"
+    ;;
+esac
+out=${out:-$root/build-stress/$(date -u +%Y%m%d-%H%M%S)-$suite}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
@@ -67,7 +96,10 @@ if [ -z "$build" ]; then
   fi
   build_jobs=$jobs
   [ "$build_jobs" -gt 8 ] && build_jobs=8
-  "${pin[@]}" cmake -S "$out/src" -B "$out/build" -DTARNWICK_WERROR=ON >"$out/build.log" 2>&1
+  if [ "$suite" = windows ]; then
+    configure+=(-DCMAKE_TOOLCHAIN_FILE="$out/src/cmake/mingw-w64-x86_64.cmake")
+  fi
+  "${pin[@]}" cmake -S "$out/src" -B "$out/build" "${configure[@]}" >"$out/build.log" 2>&1
   "${pin[@]}" cmake --build "$out/build" -j "$build_jobs" >>"$out/build.log" 2>&1 ||
     { tail -n 30 "$out/build.log" >&2; echo "stress: the build failed" >&2; exit 1; }
   build=$out/build
@@ -77,12 +109,16 @@ else
   src=$(awk -F= '/^CMAKE_HOME_DIRECTORY:/ { print $2 }' "$build/CMakeCache.txt")
 fi
 
-# one_run NAME: one run of the real-window tests; NAME.log gets the output,
-# NAME-failed/ the failing tests' scratch files. Returns ctest's status.
+# one_run NAME: one run of the suite; NAME.log gets the output, NAME-failed/
+# the failing tests' scratch files. Returns ctest's status.
 one_run() {
-  local name=$1
-  E2E_ARTIFACTS="$out/$name-failed" "${pin[@]}" bash "$src/tools/with-display.sh" \
-    ctest --test-dir "$build" -L e2e -j "$jobs" --output-on-failure >"$out/$name.log" 2>&1
+  local name=$1 run
+  case "$suite" in
+    e2e) run=(bash "$src/tools/with-display.sh" ctest --test-dir "$build" -L e2e) ;;
+    plain | sanitizer) run=(bash "$src/tools/with-display.sh" ctest --test-dir "$build") ;;
+    windows) run=(bash "$src/tools/test-windows.sh" "$build") ;;
+  esac
+  E2E_ARTIFACTS="$out/$name-failed" "${pin[@]}" "${run[@]}" -j "$jobs" --output-on-failure >"$out/$name.log" 2>&1
 }
 
 failed_tests() {  # failed_tests LOG: the failing tests' names, space-separated
@@ -103,7 +139,7 @@ if [ "$load" = 1 ]; then
   load_pid=$!
 fi
 
-echo "stress: $runs runs, ctest -j $jobs${cpus:+, processors $cpus}$([ "$load" = 1 ] && echo ', with a second run loading the machine'); logs in $out"
+echo "stress: $runs runs of the $suite suite, ctest -j $jobs${cpus:+, processors $cpus}$([ "$load" = 1 ] && echo ', with a second run loading the machine'); logs in $out"
 printf 'run\tstart\tseconds\tload\tresult\tfailed\n' >"$out/summary.tsv"
 passed=0
 for i in $(seq "$runs"); do

@@ -55,17 +55,7 @@ fi
 suite "plain build" "$build" -DTARNWICK_DIST_DIR="$dist"
 
 if [ "${TARNWICK_SKIP_SANITIZE:-0}" != 1 ]; then
-  # Any finding ends the process with a report and a failure status, and so
-  # fails its test. Leak reports leave out only the libraries named in the
-  # suppression file, each with its reason there.
-  # intercept_tls_get_addr=0: this runtime misreads glibc 2.36's table of
-  # dynamic TLS blocks, and LeakSanitizer's thread walk then crashes on a
-  # bogus block ("Tracer caught signal 11") at exit of a process that loaded
-  # the GL driver, depending on where its memory happens to lie. Blocks of
-  # dynamic TLS are then not scanned; the driver's are suppressed anyway.
-  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
-  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-  export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0"
+  source tools/sanitizer/options.sh
   # The benchmarks measure the optimised build; they are not built here.
   suite "sanitizer build" "$san_build" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
 fi
