@@ -593,8 +593,13 @@ TEST_F(SceneRender, FrameWithoutDepthShowsWhatTheDepthTestedFrameShows)
     };
     int frames = 0;
     auto compare = [&](const std::string& pose) {
+        SCOPED_TRACE(pose);
+        // What the order rests on, beyond the poses drawn here: seen from
+        // below, the floor is culled and the frames would agree by chance.
+        EXPECT_GT(g_camera.eye.y, 0.0f) << "the camera is not above the floor";
+        EXPECT_GT(g_ball.position.y - 20.0f, 0.0f) << "the ball does not stand clear of the floor";
         for (bool help : {false, true}) {
-            SCOPED_TRACE(pose + (help ? ", help text" : ", statistics"));
+            SCOPED_TRACE(help ? "help text" : "statistics");
             g_app.helpVisible = help;
             drawDepthTestedFrame();
             const Frame expected = readFrame();
