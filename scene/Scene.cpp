@@ -115,8 +115,8 @@ void renderFrame()
     // back faces culled it never covers itself; the overlay comes last. So
     // each pixel ends as a depth-tested frame would leave it, and the depth
     // and stencil buffers the formats still carry are neither tested,
-    // written nor cleared. The frames test guards this against the
-    // depth-tested drawing.
+    // written nor cleared. The scene rendering test holds this frame to a
+    // depth-tested drawing of it, pixel for pixel.
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
     glClear(GL_COLOR_BUFFER_BIT);
