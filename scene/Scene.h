@@ -19,8 +19,9 @@ void initScene();
 // context current.
 bool rebuildOverlayFont(int dotsPerInch);
 
-// Draws one frame: the lit ball, the floor and the text overlay. Leaves
-// texturing and lighting disabled and texture unit 0 active.
+// Draws one frame: the floor, the lit ball and the text overlay, without
+// depth testing. Leaves texturing and lighting disabled and texture unit 0
+// active.
 void renderFrame();
 
 // Called by renderFrame only.
