@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/Xresource.h>
 
@@ -110,15 +111,35 @@ private:
 };
 
 
+// Whether the request only reads a window's state: its attributes,
+// geometry, place in the tree, properties or a point's position in it.
+bool readsWindow(int requestCode) {
+    switch (requestCode) {
+    case X_GetWindowAttributes:
+    case X_GetGeometry:
+    case X_QueryTree:
+    case X_GetProperty:
+    case X_QueryPointer:
+    case X_TranslateCoords: return true;
+    default: return false;
+    }
+}
+
 // Requests that name one of the program's windows after it has gone, which
 // the window manager or anyone else may destroy at any time (Mesa's buffer
 // swap, SDL's own clean-up), fail as a call on a destroyed window does on
 // Windows: quietly. The program learns of the loss from the window's
-// DestroyNotify. Any other refusal is a fault the program cannot go on
-// from; it is told in the program's words, not Xlib's dump.
+// DestroyNotify. So do reads of another client's window that has gone
+// between two requests: SDL asks for its window's parent, the window
+// manager's frame, and then where that frame lies, and the window manager
+// drops the frame whenever it lets the window go (at the close, for one).
+// Any other refusal is a fault the program cannot go on from; it is told in
+// the program's words, not Xlib's dump.
 int onXError(Display* display, XErrorEvent* event) {
     SdlPlatform* self = SdlPlatform::instance();
     if (self != nullptr && self->ownsDrawable(event->resourceid)) return 0;
+    if ((event->error_code == BadWindow || event->error_code == BadDrawable) && readsWindow(event->request_code))
+        return 0;
     // Another connection's (the watch for the message box), whose reads of
     // other programs' windows may meet one that has just gone.
     if (self != nullptr && !self->isMainConnection(display)) return 0;

@@ -8,7 +8,8 @@ source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 build="${TARNWICK_BUILD_DIR:?}"
 set_mode="$build/tests/e2e_set_screen_mode"
 stall_box="$build/tests/libe2e_stall_forked_child.so"
-[ -x "$set_mode" ] && [ -e "$stall_box" ] || fail "the test helpers are not built (build the tests first)"
+gone_frame="$build/tests/libe2e_gone_frame.so"
+[ -x "$set_mode" ] && [ -e "$stall_box" ] && [ -e "$gone_frame" ] || fail "the test helpers are not built (build the tests first)"
 
 # case | set-up | expected end
 cases=(
@@ -19,6 +20,7 @@ cases=(
   "box_never_shown|the box's process stops before it shows the box; a texture missing|status 1, no box"
   "damaged_font|fontconfig offers a truncated Liberation Sans first|the overlay, drawn in the next face"
   "window_destroyed|xdotool windowclose (XDestroyWindow)|status 0, nothing on standard error"
+  "frame_gone|the window manager's frame goes between two requests SDL makes on it|drawing; Escape, status 0, nothing on standard error"
   "second_screen|DISPLAY names screen 1 of a two-screen server|the window centred on screen 1"
   "two_monitors|two RandR monitors side by side; none, then the right one, primary|centred on the left one, full screen covers it; then centred on the right one"
   "resolution_change|full screen, then the screen changed from 1920x1080 to 1280x720|full screen 1280x720; back, the window centred on the new screen"
@@ -190,6 +192,16 @@ case_window_destroyed() {
   xdotool windowclose "$WIN"
   expect_status 0 window_destroyed
   [ ! -s "$E2E_TMP/stderr" ] || fail "[window_destroyed] standard error: $(cat "$E2E_TMP/stderr")"
+}
+
+case_frame_gone() {
+  start_display
+  (cd "$(asset_dir)" && LD_PRELOAD="$gone_frame" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
+  APP_PID=$!
+  wait_window
+  wait_drawing frame_gone
+  quit_with_escape frame_gone
+  [ ! -s "$E2E_TMP/stderr" ] || fail "[frame_gone] standard error: $(cat "$E2E_TMP/stderr")"
 }
 
 case_second_screen() {
