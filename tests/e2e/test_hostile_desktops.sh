@@ -135,14 +135,18 @@ case_sigchld_ignored() {
   expect_status 1 sigchld_ignored 60
 }
 
-case_box_never_shown() {
+start_preloaded() {  # start_preloaded LIBRARY FOLDER: the program, started from FOLDER with LIBRARY preloaded
   # A sanitizer's runtime must come first of the preloaded libraries.
   local preload asan
   asan=$(ldd "$TARNWICK_BIN" | awk '/libasan/ { print $3 }')
-  preload="${asan:+$asan }$stall_box"
-  start_display
-  (cd "$(missing_texture_dir)" && LD_PRELOAD="$preload" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
+  preload="${asan:+$asan }$1"
+  (cd "$2" && LD_PRELOAD="$preload" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
   APP_PID=$!
+}
+
+case_box_never_shown() {
+  start_display
+  start_preloaded "$stall_box" "$(missing_texture_dir)"
   # The box's process is given ten seconds, and SDL tries twice.
   expect_status 1 box_never_shown 60
   [ -z "$(error_box || true)" ] || fail "[box_never_shown] a box is on the screen"
@@ -196,8 +200,7 @@ case_window_destroyed() {
 
 case_frame_gone() {
   start_display
-  (cd "$(asset_dir)" && LD_PRELOAD="$gone_frame" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
-  APP_PID=$!
+  start_preloaded "$gone_frame" "$(asset_dir)"
   wait_window
   wait_drawing frame_gone
   quit_with_escape frame_gone
