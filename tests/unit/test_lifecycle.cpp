@@ -390,6 +390,43 @@ TEST_F(Lifecycle, StartUpFailuresAreReportedAndReleased) {
     install(&sp);
 }
 
+// Memory running out in any start-up step, the platform's own calls among
+// them, ends as any start-up failure does: the box, standard error, status
+// 1, and nothing left behind.
+TEST_F(Lifecycle, OutOfMemoryAtStartUpIsAStartUpFailure) {
+    const char* const steps[] = {"registerClass:GLWindowClass", "createWindow:GLWindowClass",
+                                 "moveWindow:GLWindowClass",    "getDC:GLWindowClass",
+                                 "createContext:GLWindowClass", "getProcAddress"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        ScriptedPlatform world;
+        install(&world);
+        g_app = AppState{};
+        resetExtensionCaches();
+        resetMultisampleProbe();
+        world.setChooserScript({});
+        world.throwOutOfMemoryFrom(step);
+
+        testing::internal::CaptureStderr();
+        const int status = runApplication(SW_SHOWNORMAL);
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        const std::string text = "Application initialization failed!\n\nOut of memory.";
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(world.messageBoxes().size(), 1u);
+        EXPECT_EQ(world.messageBoxes()[0].text, text);
+        EXPECT_EQ(world.messageBoxes()[0].caption, "Error");
+        EXPECT_EQ(errors, text + "\n");
+        EXPECT_EQ(world.count("showWindow:GLWindowClass"), 0u);
+        EXPECT_EQ(world.liveContextCount(), 0u);
+        EXPECT_FALSE(world.classRegistered(MAIN_WINDOW_CLASS));
+        if (const ScriptedPlatform::Window* main = world.findWindow(MAIN_WINDOW_CLASS)) {
+            EXPECT_FALSE(world.windowExists(main->handle));
+        }
+    }
+    install(&sp);
+}
+
 TEST_F(Lifecycle, NoClassOrNoWindowFailsWithoutABox) {
     for (const char* failKey : {"registerClass:GLWindowClass", "createWindow:GLWindowClass"}) {
         SCOPED_TRACE(failKey);
