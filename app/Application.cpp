@@ -39,10 +39,8 @@ void forwardCloseRequest() {
 
 void requestClose() { closeRequested.store(true); }
 
-void mainWindowPlace(Rect& client, Rect& outer) {
+void mainWindowPlace(int screenWidth, int screenHeight, Rect& client, Rect& outer) {
     Platform& p = current();
-    const int screenWidth = p.screenWidth();
-    const int screenHeight = p.screenHeight();
     const int width = screenWidth / 2;
     const int height = screenHeight / 2;
     const int left = (screenWidth - width) / 2;
@@ -59,8 +57,12 @@ WindowHandle createMainWindow(const WindowClass& windowClass) {
     if (window == 0) return 0;
 
     try {
+        const int screenWidth = p.screenWidth();
+        const int screenHeight = p.screenHeight();
+        rememberScreen(screenWidth, screenHeight);
         Rect client, rect;
-        mainWindowPlace(client, rect);
+        mainWindowPlace(screenWidth, screenHeight, client, rect);
+        rememberOwnPlace(rect);
         p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
 
         if (p.getClientRect(window, client)) {
@@ -146,16 +148,22 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_SIZE:
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
+    {
+        const bool restored = g_app.minimized && wParam != SIZE_MINIMIZED;
         g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        // Windows brings a minimised window back to the place it had, made
+        // for the screen it had then.
+        if (restored) followScreenAtRestore();
+    }
         // The window's size is fixed, but an X11 window manager (a tiling
         // one, or anyone with xdotool) can resize it regardless: the picture
         // follows the new aspect rather than stretching.
         fitProjectionToClientArea();
         break;
     case WM_DISPLAYCHANGE:
-        followDisplayChange();
+        followDisplayChange(int(std::uint32_t(lParam) & 0xFFFFu), int((std::uint32_t(lParam) >> 16) & 0xFFFFu));
         break;
     case WM_ACTIVATE: {
         // The low word says what happened; the high word only whether the
