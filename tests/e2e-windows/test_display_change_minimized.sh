@@ -7,22 +7,6 @@
 set -euo pipefail
 source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
 
-set_display_mode="${TARNWICK_BUILD_DIR:?}/tests/e2e_set_display_mode.exe"
-[ -e "$set_display_mode" ] || fail "no $set_display_mode (build the tests first)"
-add_mode="$E2E_TMP/set_screen_mode"
-cc -o "$add_mode" "$TARNWICK_SOURCE_DIR/tests/e2e/helpers/set_screen_mode.c" -lXrandr -lX11 ||
-  fail "the screen-mode helper did not build"
-
-expect_geometry() {  # expect_geometry "X Y W H" LABEL
-  local seen=""
-  for _ in $(seq 400); do
-    seen=$(client_geometry)
-    [ "$seen" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$2: client area '$seen', expected '$1'"
-}
-
 minimized() { xprop -id "$WIN" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
 
 # from | to | the window's centred client area on the new screen
@@ -31,15 +15,14 @@ cases=(
   "1280 720|1920 1080|480 270 960 540"
 )
 
-start_display 1920x1080
-"$add_mode" 1280 720 && "$add_mode" 1920 1080 || fail "the virtual screen does not take a 1280x720 mode"
+start_display_with_modes
 start_wine
 for row in "${cases[@]}"; do
   IFS='|' read -r from to centred <<<"$row"
   read -r from_w from_h <<<"$from"
   read -r to_w to_h <<<"$to"
   label="${from_w}x${from_h} to ${to_w}x${to_h} while minimised"
-  wine "$set_display_mode" "$from_w" "$from_h" || fail "[$label] the display mode could not be set to $from"
+  wine "$SET_DISPLAY_MODE" "$from_w" "$from_h" || fail "[$label] the display mode could not be set to $from"
   start_app
   wait_window
   wait_active
@@ -47,7 +30,7 @@ for row in "${cases[@]}"; do
   start_other_window
   xdotool windowactivate "$OTHER" >/dev/null 2>&1 || true
   wait_for 30 minimized || fail "[$label] full screen was not minimised when the focus went elsewhere"
-  wine "$set_display_mode" "$to_w" "$to_h" || fail "[$label] the display mode could not be set to $to"
+  wine "$SET_DISPLAY_MODE" "$to_w" "$to_h" || fail "[$label] the display mode could not be set to $to"
   wait_active
   expect_geometry "0 0 $to_w $to_h" "[$label] full screen after the restore"
   alt_enter_until "$centred" "[$label] back to the window, centred on the screen"
