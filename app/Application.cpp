@@ -138,8 +138,12 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         // Aware of each screen's resolution: the text keeps its size in
         // inches, and the window takes the rectangle suggested for the new
         // resolution (on Wayland, the one the compositor has already given).
+        // A font that cannot be made at the new size leaves the old one in
+        // use. Full screen keeps covering the screen, whose pixels a new
+        // scale does not change.
         rebuildOverlayFont(int((std::uint32_t(wParam) >> 16) & 0xFFFFu));
-        if (const Rect* suggested = reinterpret_cast<const Rect*>(lParam))
+        const Rect* suggested = reinterpret_cast<const Rect*>(lParam);
+        if (suggested && !g_app.fullScreen)
             p.setWindowPos(window, ZOrder::Unchanged, suggested->left, suggested->top,
                            suggested->right - suggested->left, suggested->bottom - suggested->top,
                            SWP_NOZORDER);
