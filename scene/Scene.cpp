@@ -211,9 +211,14 @@ bool rebuildOverlayFont(int dotsPerInch)
 {
     const std::int32_t previous = BitmapFont::logPixelsY;
     if (dotsPerInch <= 0 || dotsPerInch == previous) return true;
-    g_font.destroy();
+    // Made beside the font in use, which stays in use if the new one cannot
+    // be made (no face at that size, or an atlas too large for a texture).
     BitmapFont::logPixelsY = dotsPerInch;
-    if (g_font.create(OVERLAY_FACE, OVERLAY_POINTS)) return true;
-    BitmapFont::logPixelsY = previous;
-    return g_font.create(OVERLAY_FACE, OVERLAY_POINTS);
+    BitmapFont rebuilt;
+    if (!rebuilt.create(OVERLAY_FACE, OVERLAY_POINTS)) {
+        BitmapFont::logPixelsY = previous;
+        return false;
+    }
+    g_font.adopt(rebuilt);
+    return true;
 }

@@ -384,7 +384,7 @@ bool SdlPlatform::initialize(const char** reason) {
     screen_ = DefaultScreen(display_);
     SDL_DestroyWindow(scout);
     int width = 0, height = 0;
-    screenSize(width, height);
+    screenSize(width, height, true);
     std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
     XSetIOErrorHandler(onDisplayLost);
     XSetErrorHandler(onXError);
@@ -875,8 +875,9 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 // whole X screen. Read afresh each time, so that a resolution changed while the
 // program runs is the one full screen covers. Its top-left corner becomes
 // the origin of the coordinates the program sees, as Windows puts the
-// primary monitor at (0, 0).
-void SdlPlatform::screenSize(int& width, int& height) {
+// primary monitor at (0, 0), but only where `moveOrigin` says so: at the
+// start and at a change of the screen, not whenever the size is asked for.
+void SdlPlatform::screenSize(int& width, int& height, bool moveOrigin) {
     width = height = 0;
     if (wayland_) return waylandScreenSize(width, height);
     if (display_ == nullptr) return;
@@ -927,6 +928,7 @@ void SdlPlatform::screenSize(int& width, int& height) {
             height = static_cast<int>(h);
         }
     }
+    if (!moveOrigin) return;
     originX_ = x;
     originY_ = y;
 }
@@ -935,7 +937,7 @@ void SdlPlatform::screenSize(int& width, int& height) {
 // screen's size and the colour depth.
 void SdlPlatform::postDisplayChange() {
     int width = 0, height = 0;
-    screenSize(width, height);
+    screenSize(width, height, true);
     const WParam depth = static_cast<WParam>(DefaultDepth(display_, screen_));
     const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
                                             (static_cast<std::uint32_t>(width) & 0xFFFF));

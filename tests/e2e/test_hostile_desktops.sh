@@ -24,6 +24,7 @@ cases=(
   "second_screen|DISPLAY names screen 1 of a two-screen server|the window centred on screen 1"
   "two_monitors|two RandR monitors side by side; none, then the right one, primary|centred on the left one, full screen covers it; then centred on the right one"
   "resolution_change|full screen, then the screen changed from 1920x1080 to 1280x720|full screen 1280x720; back, the window centred on the new screen"
+  "resolution_change_and_back|full screen, the screen changed to 1280x720 and back to 1920x1080|full screen 1920x1080; back, the centred half of the screen"
   "wrong_xauthority|a server that wants a cookie; the program given another|one line: the connection refused and why; status 1"
   "no_threads|ulimit -u 1, unprivileged|the scene drawn on the program's thread; SIGTERM ends it with 0, and one stuck in the driver with 143"
 )
@@ -251,6 +252,23 @@ case_resolution_change() {
   xdotool key alt+Return
   wait_geometry "320 180 640 360" "resolution_change: back, the window centred on the new screen"
   quit_with_escape resolution_change
+}
+
+case_resolution_change_and_back() {
+  start_display 1920x1080
+  start_app
+  wait_window
+  wait_focus "$WIN" resolution_change_and_back
+  xdotool key alt+Return
+  wait_geometry "0 0 1920 1080" "resolution_change_and_back: full screen"
+  "$set_mode" 1280 720 || fail "[resolution_change_and_back] the screen could not be set to 1280x720"
+  wait_geometry "0 0 1280 720" "resolution_change_and_back: full screen follows the change"
+  "$set_mode" 1920 1080 || fail "[resolution_change_and_back] the screen could not be set back to 1920x1080"
+  wait_geometry "0 0 1920 1080" "resolution_change_and_back: full screen follows the change back"
+  wait_focus "$WIN" resolution_change_and_back
+  xdotool key alt+Return
+  wait_geometry "480 270 960 540" "resolution_change_and_back: back, the centred half of the screen"
+  quit_with_escape resolution_change_and_back
 }
 
 case_wrong_xauthority() {
