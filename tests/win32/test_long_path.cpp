@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
+#include <vector>
+
+#include <windows.h>
 
 #include "platform/DataFiles.h"
 #include "platform/InputFile.h"
@@ -82,28 +83,40 @@ TEST(LongPathForm, KeepsEveryCharacterOfALongPath) {
 
 // The whole way from the folder to an open file: the long form, as UTF-8,
 // through the data-file lookup and InputFile's wide open, from a folder
-// deeper than MAX_PATH.
+// deeper than MAX_PATH. The folders are made and removed by the wide calls
+// in the long form too: the C runtime's own calls stop at MAX_PATH.
 TEST(LongPathForm, AFileInADeepInstalledFolderIsFoundAndOpened) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / "tarnwick-long-path";
-    fs::remove_all(root);
-    fs::path deep = root;
-    while (deep.native().size() < 300) deep /= std::wstring(40, L'd');
-    fs::create_directories(deep);
-    std::ofstream(deep / "floor_light_map.jpg", std::ios::binary) << "shipped";
+    const std::wstring root = platform::longPathForm(fs::temp_directory_path().native() + L"\\tarnwick-long-path");
+    ASSERT_FALSE(root.empty());
+    std::vector<std::wstring> folders{root};
+    while (folders.back().size() < 300) folders.push_back(folders.back() + L"\\" + std::wstring(40, L'd'));
+    const std::wstring file = folders.back() + L"\\floor_light_map.jpg";
+    const auto removeAll = [&] {
+        DeleteFileW(file.c_str());
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
+    };
+    removeAll();  // what a run that did not finish left
+    for (const std::wstring& folder : folders) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    const HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    WriteFile(created, "shipped", 7, &written, nullptr);
+    CloseHandle(created);
 
-    const std::wstring longForm = platform::longPathForm(deep.native() + L"\\");
-    ASSERT_EQ(longForm.compare(0, 4, L"\\\\?\\"), 0) << deep.string();
-    const std::string folder = fs::path(longForm).u8string();
+    // As the program's folder comes: a plain path, made long by the form.
+    const std::wstring plain = folders.back().substr(4) + L"\\";
+    const std::string folder = fs::path(platform::longPathForm(plain)).u8string();
+    EXPECT_EQ(fs::path(folder).native(), folders.back() + L"\\");
     const std::string found = platform::locateDataFile("floor_light_map.jpg", folder);
     EXPECT_EQ(found, folder + "floor_light_map.jpg");
-    platform::InputFile file;
-    EXPECT_TRUE(file.open(found.c_str()));
-    EXPECT_EQ(file.size(), 7u);
-    file.close();
+    platform::InputFile input;
+    EXPECT_TRUE(input.open(found.c_str()));
+    EXPECT_EQ(input.size(), 7u);
+    input.close();
 
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    removeAll();
+    EXPECT_EQ(GetFileAttributesW(root.c_str()), INVALID_FILE_ATTRIBUTES) << "the folders are gone again";
 }
 
 }  // namespace
