@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -30,6 +31,13 @@ bool hasName(const char* names, const char* name) {
     }
     return false;
 }
+
+// An array that Xlib or GLX made, given back by XFree also when copying it
+// throws (out of memory).
+struct FreedByXFree {
+    void operator()(void* block) const { XFree(block); }
+};
+using XArray = std::unique_ptr<GLXFBConfig[], FreedByXFree>;
 
 int attribute(Display* display, GLXFBConfig config, int name) {
     int value = 0;
@@ -59,10 +67,9 @@ bool SdlPlatform::loadFormats() {
     int major = 0, minor = 0;
     if (!glXQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return false;
     int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(display_, screen_, &count);
+    const XArray configs(glXGetFBConfigs(display_, screen_, &count));
     if (configs == nullptr) return false;
-    formats_.assign(configs, configs + count);
-    XFree(configs);
+    formats_.assign(configs.get(), configs.get() + count);
     return !formats_.empty();
 }
 
@@ -356,12 +363,9 @@ int SdlPlatform::choosePixelFormatARB(const int* intAttributes, unsigned maxForm
     glx.insert(glx.end(), {GLX_DRAWABLE_TYPE, drawable, None});
 
     int count = 0;
-    GLXFBConfig* found = glXChooseFBConfig(display_, screen_, glx.data(), &count);
+    const XArray found(glXChooseFBConfig(display_, screen_, glx.data(), &count));
     std::vector<GLXFBConfig> configs;
-    if (found != nullptr) {
-        configs.assign(found, found + count);
-        XFree(found);
-    }
+    if (found != nullptr) configs.assign(found.get(), found.get() + count);
     std::stable_sort(configs.begin(), configs.end(), [&](GLXFBConfig a, GLXFBConfig b) {
         const int samplesA = attribute(display_, a, GLX_SAMPLES), samplesB = attribute(display_, b, GLX_SAMPLES);
         if (samplesA != samplesB) return samplesA < samplesB;
