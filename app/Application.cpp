@@ -123,6 +123,9 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         return 0;
     }
     case WM_SIZE:
+        // The keys typed to the window while it was minimised (active, but
+        // drawing nothing) are not acted on at the restore.
+        if (g_app.minimized && wParam != SIZE_MINIMIZED) KeyboardState::forgetPresses();
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
         g_app.minimized = wParam == SIZE_MINIMIZED;
@@ -151,9 +154,21 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
             g_app.active = false;
         } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
             g_app.active = true;
+            // A key let go while another window had the focus is up.
+            KeyboardState::releaseKeysUpOnTheKeyboard();
         }
         break;
     }
+    // The system's menu and move loops take the keys themselves: the
+    // Escape that closes the window menu is not the program's.
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        KeyboardState::systemLoopBegins();
+        break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        KeyboardState::systemLoopEnded();
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         // Bit 30: the key was already down (an auto-repeat, or a key held
