@@ -169,6 +169,10 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_EXITSIZEMOVE:
         KeyboardState::systemLoopEnded();
         break;
+    case WM_MENUCHAR:
+        // Alt with a letter that is no menu's: the menu closes without the
+        // bell, which would ring for W held with Alt after Alt+Enter.
+        return LResult(MNC_CLOSE) << 16;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         // Bit 30: the key was already down (an auto-repeat, or a key held
