@@ -169,6 +169,20 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_EXITSIZEMOVE:
         KeyboardState::systemLoopEnded();
         break;
+    case WM_SYSCOMMAND: {
+        // The window menu and the move and size loops run inside
+        // DefWindowProc's handling of these commands, and may take keys
+        // there without entering a loop at all (Wine ends a keyboard move
+        // cancelled before it has begun without WM_ENTERSIZEMOVE).
+        const WParam command = wParam & 0xFFF0;
+        if (command == SC_KEYMENU || command == SC_MOUSEMENU || command == SC_MOVE || command == SC_SIZE) {
+            KeyboardState::systemLoopBegins();
+            const LResult result = p.defWindowProc(window, message, wParam, lParam);
+            KeyboardState::systemLoopEnded();
+            return result;
+        }
+        break;
+    }
     case WM_MENUCHAR:
         // Alt with a letter that is no menu's: the menu closes without the
         // bell, which would ring for W held with Alt after Alt+Enter.

@@ -16,9 +16,10 @@ std::uint8_t heldAtPresses[256] = {};
 bool releasedSinceSnapshot[256] = {};
 bool pressedAgainSinceSnapshot[256] = {};
 
-// The key table as a modal loop of the system found it.
+// The key table as the outermost of the modal loops in progress found it
+// (a menu loop runs inside the command that opened the menu).
 std::uint8_t tableAtLoopStart[256] = {};
-bool inSystemLoop = false;
+int loopDepth = 0;
 
 // Shift, Ctrl and Alt come under their generic code; the table also keeps
 // each side. Gives the sides of a generic code (none for any other key).
@@ -63,16 +64,18 @@ void KeyboardState::keyWentUp(int vk) {
 void KeyboardState::systemLoopBegins() {
     std::uint8_t table[256] = {};
     platform::current().getKeyboardState(table);
+    if (loopDepth++ > 0) return;
     for (int k = 0; k < 256; ++k) tableAtLoopStart[k] = table[k] & KEY_DOWN_BIT;
-    inSystemLoop = true;
 }
 
 void KeyboardState::systemLoopEnded() {
     std::uint8_t table[256] = {};
     platform::current().getKeyboardState(table);
-    bool unchanged = inSystemLoop;
+    // An end without a beginning forgets, whatever the table.
+    const bool begun = loopDepth > 0;
+    if (begun && --loopDepth > 0) return;
+    bool unchanged = begun;
     for (int k = 0; unchanged && k < 256; ++k) unchanged = (table[k] & KEY_DOWN_BIT) == tableAtLoopStart[k];
-    inSystemLoop = false;
     // No key went down or up inside the loop: it took none.
     if (!unchanged) forgetPresses();
 }

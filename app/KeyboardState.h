@@ -46,9 +46,12 @@ public:
     // Called by the window procedure for each key-up message.
     static void keyWentUp(int vk);
 
-    // The system's modal loop begins (WM_ENTERMENULOOP, WM_ENTERSIZEMOVE)
-    // and ends (WM_EXITMENULOOP, WM_EXITSIZEMOVE): at the end, unless the
-    // key table is as it was at the beginning, forgetPresses().
+    // The system's modal loop begins (WM_ENTERMENULOOP, WM_ENTERSIZEMOVE,
+    // or DefWindowProc is handed a command that runs one) and ends
+    // (WM_EXITMENULOOP, WM_EXITSIZEMOVE, DefWindowProc's return). Loops
+    // nest (the menu's loop inside its command); at the end of the
+    // outermost, unless the key table is as it was at its beginning,
+    // forgetPresses().
     static void systemLoopBegins();
     static void systemLoopEnded();
     // The key table as it stands becomes the previous snapshot, and what

@@ -84,7 +84,11 @@ constexpr std::uint32_t WM_ENTERSIZEMOVE = 0x0231;
 constexpr std::uint32_t WM_EXITSIZEMOVE = 0x0232;
 
 // WM_SYSCOMMAND commands.
+constexpr WParam SC_SIZE = 0xF000;
+constexpr WParam SC_MOVE = 0xF010;
 constexpr WParam SC_MINIMIZE = 0xF020;
+constexpr WParam SC_MOUSEMENU = 0xF090;  // the window menu from a click on the title bar's icon
+constexpr WParam SC_KEYMENU = 0xF100;    // the window menu by Alt (lParam: the character, 0 for Alt alone)
 constexpr WParam SC_CLOSE = 0xF060;
 constexpr WParam SC_RESTORE = 0xF120;
 

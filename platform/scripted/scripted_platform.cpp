@@ -525,6 +525,7 @@ void ScriptedPlatform::postQuitMessage(int exitCode) {
 }
 
 LResult ScriptedPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (insideDefWindowProc) insideDefWindowProc(*this, Message{window, message, wParam, lParam});
     return model_.defWindowProc(window, message, wParam, lParam);
 }
 

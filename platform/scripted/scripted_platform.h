@@ -178,6 +178,10 @@ public:
     // each swapBuffers, with the number of swaps so far.
     std::function<void(ScriptedPlatform&)> onIdle;
     std::function<void(ScriptedPlatform&, int swapCount)> onSwap;
+    // insideDefWindowProc: each message handed to defWindowProc, before the
+    // model's own handling (a test's stand-in for a loop of the system's that
+    // runs there, taking keys with setKeyState).
+    std::function<void(ScriptedPlatform&, const Message&)> insideDefWindowProc;
     void setFrameLimit(int swaps);  // default 100000
     int frameLimit() const { return frameLimit_; }
 

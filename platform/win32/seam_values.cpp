@@ -39,6 +39,10 @@ constexpr std::int64_t SIZE_RESTORED_VALUE = static_cast<std::int64_t>(SIZE_REST
 constexpr std::int64_t SIZE_MINIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MINIMIZED);
 constexpr std::int64_t SIZE_MAXIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MAXIMIZED);
 constexpr std::int64_t WM_DPICHANGED_VALUE = static_cast<std::int64_t>(WM_DPICHANGED);
+constexpr std::int64_t SC_SIZE_VALUE = static_cast<std::int64_t>(SC_SIZE);
+constexpr std::int64_t SC_MOVE_VALUE = static_cast<std::int64_t>(SC_MOVE);
+constexpr std::int64_t SC_MOUSEMENU_VALUE = static_cast<std::int64_t>(SC_MOUSEMENU);
+constexpr std::int64_t SC_KEYMENU_VALUE = static_cast<std::int64_t>(SC_KEYMENU);
 constexpr std::int64_t WM_SYSCHAR_VALUE = static_cast<std::int64_t>(WM_SYSCHAR);
 constexpr std::int64_t WM_MENUCHAR_VALUE = static_cast<std::int64_t>(WM_MENUCHAR);
 constexpr std::int64_t WM_ENTERMENULOOP_VALUE = static_cast<std::int64_t>(WM_ENTERMENULOOP);
@@ -133,6 +137,10 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef SIZE_MINIMIZED
 #undef SIZE_MAXIMIZED
 #undef WM_DPICHANGED
+#undef SC_SIZE
+#undef SC_MOVE
+#undef SC_MOUSEMENU
+#undef SC_KEYMENU
 #undef WM_SYSCHAR
 #undef WM_MENUCHAR
 #undef WM_ENTERMENULOOP
@@ -230,6 +238,10 @@ static_assert(static_cast<std::int64_t>(platform::SIZE_RESTORED) == SIZE_RESTORE
 static_assert(static_cast<std::int64_t>(platform::SIZE_MINIMIZED) == SIZE_MINIMIZED_VALUE, "SIZE_MINIMIZED");
 static_assert(static_cast<std::int64_t>(platform::SIZE_MAXIMIZED) == SIZE_MAXIMIZED_VALUE, "SIZE_MAXIMIZED");
 static_assert(static_cast<std::int64_t>(platform::WM_DPICHANGED) == WM_DPICHANGED_VALUE, "WM_DPICHANGED");
+static_assert(static_cast<std::int64_t>(platform::SC_SIZE) == SC_SIZE_VALUE, "SC_SIZE");
+static_assert(static_cast<std::int64_t>(platform::SC_MOVE) == SC_MOVE_VALUE, "SC_MOVE");
+static_assert(static_cast<std::int64_t>(platform::SC_MOUSEMENU) == SC_MOUSEMENU_VALUE, "SC_MOUSEMENU");
+static_assert(static_cast<std::int64_t>(platform::SC_KEYMENU) == SC_KEYMENU_VALUE, "SC_KEYMENU");
 static_assert(static_cast<std::int64_t>(platform::WM_SYSCHAR) == WM_SYSCHAR_VALUE, "WM_SYSCHAR");
 static_assert(static_cast<std::int64_t>(platform::WM_MENUCHAR) == WM_MENUCHAR_VALUE, "WM_MENUCHAR");
 static_assert(static_cast<std::int64_t>(platform::WM_ENTERMENULOOP) == WM_ENTERMENULOOP_VALUE, "WM_ENTERMENULOOP");
