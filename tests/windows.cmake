@@ -66,8 +66,9 @@ target_include_directories(seam_contract_win32 PRIVATE ${CMAKE_CURRENT_SOURCE_DI
 target_link_libraries(seam_contract_win32 PRIVATE win32_test_helpers tarnwick_gl_headers)
 set_tests_properties(win32_seam_contract_win32 PROPERTIES RUN_SERIAL TRUE)
 list(APPEND WIN32_TEST_NAMES win32_seam_contract_win32)
-# A helper that the end-to-end tests run under Wine.
+# Helpers that the end-to-end tests run under Wine.
 add_executable(e2e_set_display_mode e2e-windows/helpers/set_display_mode.c)
+add_executable(e2e_show_window e2e-windows/helpers/show_window.c)
 
 # End-to-end: tarnwick.exe under Wine in a real window on a virtual X server
 # with openbox, driven by xdotool.
