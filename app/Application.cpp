@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,7 @@ constexpr std::uint32_t MAIN_WINDOW_EX_STYLE = WS_EX_WINDOWEDGE | WS_EX_CLIENTED
 constexpr std::uint32_t MAIN_WINDOW_STYLE = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 constexpr int EXIT_START_UP_FAILED = 1;
+constexpr const char* OUT_OF_MEMORY = "Out of memory.";
 
 std::atomic<bool> closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "requestClose must be safe in a signal handler");
@@ -37,10 +39,8 @@ void forwardCloseRequest() {
 
 void requestClose() { closeRequested.store(true); }
 
-void mainWindowPlace(Rect& client, Rect& outer) {
+void mainWindowPlace(int screenWidth, int screenHeight, Rect& client, Rect& outer) {
     Platform& p = current();
-    const int screenWidth = p.screenWidth();
-    const int screenHeight = p.screenHeight();
     const int width = screenWidth / 2;
     const int height = screenHeight / 2;
     const int left = (screenWidth - width) / 2;
@@ -56,15 +56,39 @@ WindowHandle createMainWindow(const WindowClass& windowClass) {
         p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
     if (window == 0) return 0;
 
-    Rect client, rect;
-    mainWindowPlace(client, rect);
-    p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
+    try {
+        const int screenWidth = p.screenWidth();
+        const int screenHeight = p.screenHeight();
+        rememberScreen(screenWidth, screenHeight);
+        Rect client, rect;
+        mainWindowPlace(screenWidth, screenHeight, client, rect);
+        rememberOwnPlace(rect);
+        p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
 
-    if (p.getClientRect(window, client)) {
-        g_app.clientWidth = client.right - client.left;
-        g_app.clientHeight = client.bottom - client.top;
+        if (p.getClientRect(window, client)) {
+            g_app.clientWidth = client.right - client.left;
+            g_app.clientHeight = client.bottom - client.top;
+        }
+    } catch (...) {
+        p.destroyWindow(window);
+        throw;
     }
     return window;
+}
+
+// The text is made in a buffer of its own: the failure may be that no more
+// memory is to be had.
+void reportStartUpFailure(const char* reason) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "Application initialization failed!\n\n%s", reason);
+    // The box may be on no one's screen; the terminal keeps the reason.
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    try {
+        current().messageBox(0, text, "Error", MB_OK | MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+        // No memory for the box either: standard error has said it.
+    }
 }
 
 bool initApplication() {
@@ -74,12 +98,11 @@ bool initApplication() {
             throw std::runtime_error("Required extension not supported: GL_ARB_multitexture.");
         initScene();
         return true;
+    } catch (const std::bad_alloc&) {
+        reportStartUpFailure(OUT_OF_MEMORY);
+        return false;
     } catch (const std::exception& error) {
-        const std::string text = std::string("Application initialization failed!\n\n") + error.what();
-        // The box may be on no one's screen; the terminal keeps the reason.
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
-        current().messageBox(0, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+        reportStartUpFailure(error.what());
         return false;
     }
 }
@@ -115,29 +138,38 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         // Aware of each screen's resolution: the text keeps its size in
         // inches, and the window takes the rectangle suggested for the new
         // resolution (on Wayland, the one the compositor has already given).
+        // A font that cannot be made at the new size leaves the old one in
+        // use. Full screen keeps covering the screen, whose pixels a new
+        // scale does not change.
         rebuildOverlayFont(int((std::uint32_t(wParam) >> 16) & 0xFFFFu));
-        if (const Rect* suggested = reinterpret_cast<const Rect*>(lParam))
+        const Rect* suggested = reinterpret_cast<const Rect*>(lParam);
+        if (suggested && !g_app.fullScreen)
             p.setWindowPos(window, ZOrder::Unchanged, suggested->left, suggested->top,
                            suggested->right - suggested->left, suggested->bottom - suggested->top,
                            SWP_NOZORDER);
         return 0;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
+        const bool restored = g_app.minimized && wParam != SIZE_MINIMIZED;
         // The keys typed to the window while it was minimised (active, but
         // drawing nothing) are not acted on at the restore.
-        if (g_app.minimized && wParam != SIZE_MINIMIZED) KeyboardState::forgetPresses();
+        if (restored) KeyboardState::forgetPresses();
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
         g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        // Windows brings a minimised window back to the place it had, made
+        // for the screen it had then.
+        if (restored) followScreenAtRestore();
         // The window's size is fixed, but an X11 window manager (a tiling
         // one, or anyone with xdotool) can resize it regardless: the picture
         // follows the new aspect rather than stretching.
         fitProjectionToClientArea();
         break;
+    }
     case WM_DISPLAYCHANGE:
-        followDisplayChange();
+        followDisplayChange(int(std::uint32_t(lParam) & 0xFFFFu), int((std::uint32_t(lParam) >> 16) & 0xFFFFu));
         break;
     case WM_ACTIVATE: {
         // The low word says what happened; the high word only whether the
@@ -224,22 +256,36 @@ int runMessageLoop(void (*drawFrame)()) {
     }
 }
 
-int runApplication(int showCommand) {
-    Platform& p = current();
+namespace {
 
+// Registers the class, creates the window hidden and starts up; false once
+// the failure has been reported and what was made is gone again.
+bool startApplication() {
+    Platform& p = current();
     WindowClass windowClass;
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
     windowClass.windowProc = windowProc;
     windowClass.className = MAIN_WINDOW_CLASS;
-    if (!p.registerClass(windowClass)) {
-        std::fprintf(stderr, "Tarnwick: the window class could not be registered.\n");
-        return EXIT_START_UP_FAILED;
-    }
-
-    g_app.window = createMainWindow(windowClass);
-    if (g_app.window == 0) {
-        std::fprintf(stderr, "Tarnwick: the main window could not be created.\n");
-        return EXIT_START_UP_FAILED;
+    bool registered = false;
+    try {
+        registered = p.registerClass(windowClass);
+        if (!registered) {
+            std::fprintf(stderr, "Tarnwick: the window class could not be registered.\n");
+            return false;
+        }
+        g_app.window = createMainWindow(windowClass);
+        if (g_app.window == 0) {
+            std::fprintf(stderr, "Tarnwick: the main window could not be created.\n");
+            p.unregisterClass(MAIN_WINDOW_CLASS);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // As any start-up step's failure: the box, then nothing left behind.
+        if (g_app.window != 0) p.destroyWindow(g_app.window);
+        g_app.window = 0;
+        if (registered) p.unregisterClass(MAIN_WINDOW_CLASS);
+        reportStartUpFailure(OUT_OF_MEMORY);
+        return false;
     }
 
     if (!initApplication()) {
@@ -249,8 +295,16 @@ int runApplication(int showCommand) {
         p.destroyWindow(g_app.window);
         g_app.window = 0;
         p.unregisterClass(MAIN_WINDOW_CLASS);
-        return EXIT_START_UP_FAILED;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+int runApplication(int showCommand) {
+    if (!startApplication()) return EXIT_START_UP_FAILED;
+    Platform& p = current();
 
     // Pinned only once the context exists: on Linux new threads inherit the
     // creating thread's processor mask, and a software GL driver sizes its

@@ -18,9 +18,9 @@ int runApplication(int showCommand);
 platform::LResult windowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
                              platform::LParam lParam);
 
-// The main window's place on the present screen: the client area half the
+// The main window's place on a screen of that size: the client area half the
 // screen in each direction and centred, and the outer rectangle round it.
-void mainWindowPlace(platform::Rect& client, platform::Rect& outer);
+void mainWindowPlace(int screenWidth, int screenHeight, platform::Rect& client, platform::Rect& outer);
 
 // Hidden, centred, with a client area of half the screen in each direction.
 // Null on failure.

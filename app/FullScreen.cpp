@@ -23,6 +23,14 @@ platform::Rect savedWindowRect;
 std::int32_t savedClientWidth = 0;
 std::int32_t savedClientHeight = 0;
 
+// The screen as last read or told by a display change, the window's own
+// centred place on it, and a change that waits for the window's restore.
+int screenWidthNow = 0;
+int screenHeightNow = 0;
+platform::Rect ownPlace;
+bool ownPlaceKnown = false;
+bool screenChangedWhileMinimized = false;
+
 constexpr float FIELD_OF_VIEW = 80.0f;  // degrees, as at scene setup
 constexpr float NEAR_PLANE = 1.0f;
 
@@ -46,6 +54,7 @@ void toggleFullScreen() {
 
         const int width = system.screenWidth();
         const int height = system.screenHeight();
+        rememberScreen(width, height);
         g_app.clientWidth = width;
         g_app.clientHeight = height;
         system.setWindowPos(window, platform::ZOrder::Topmost, 0, 0, width, height, platform::SWP_SHOWWINDOW);
@@ -75,35 +84,87 @@ void fitProjectionToClientArea() {
     }
 }
 
-void followDisplayChange() {
+void rememberScreen(int width, int height) {
+    screenWidthNow = width;
+    screenHeightNow = height;
+}
+
+void rememberOwnPlace(const platform::Rect& outer) {
+    ownPlace = outer;
+    ownPlaceKnown = true;
+}
+
+void followDisplayChange(int width, int height) {
+    if (g_app.window == 0 || width <= 0 || height <= 0) return;
+    rememberScreen(width, height);
+    // A minimised window keeps a place of its own to come back to, which
+    // repositioning it now would not change: the restore applies the screen.
+    if (g_app.minimized) {
+        screenChangedWhileMinimized = true;
+        return;
+    }
+    fitWindowToScreen();
+}
+
+void followScreenAtRestore() {
+    if (screenChangedWhileMinimized) {
+        screenChangedWhileMinimized = false;
+        fitWindowToScreen();
+    } else if (g_app.fullScreen) {
+        coverScreen();
+    }
+}
+
+namespace {
+
+bool sameRect(const platform::Rect& a, const platform::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+void coverScreen() {
+    platform::Platform& system = platform::current();
+    const int width = screenWidthNow;
+    const int height = screenHeightNow;
+    platform::Rect present;
+    if (g_app.window == 0 || width <= 0 || height <= 0) return;
+    if (system.getWindowRect(g_app.window, present) && sameRect(present, platform::Rect{0, 0, width, height})) return;
+    g_app.clientWidth = width;
+    g_app.clientHeight = height;
+    system.setWindowPos(g_app.window, platform::ZOrder::Unchanged, 0, 0, width, height, platform::SWP_NOZORDER);
+    fitProjectionToClientArea();
+}
+
+void fitWindowToScreen() {
     platform::Platform& system = platform::current();
     const platform::WindowHandle window = g_app.window;
-    const int width = system.screenWidth();
-    const int height = system.screenHeight();
+    const int width = screenWidthNow;
+    const int height = screenHeightNow;
     if (window == 0 || width <= 0 || height <= 0) return;
 
-    // A window that no longer lies wholly on the screen, the one kept for
-    // leaving full screen too, gets the place a new run would give it.
-    auto offScreen = [&](const platform::Rect& r) {
-        return r.left < 0 || r.top < 0 || r.right > width || r.bottom > height;
+    // The program's own centred place follows the screen; a place the user
+    // chose (any other) is kept while the window lies wholly on the screen.
+    auto keepsItsPlace = [&](const platform::Rect& r) {
+        const bool own = !ownPlaceKnown || sameRect(r, ownPlace);
+        return !own && r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
     };
     // Read first: the window's frame, learnt on the way, sizes the place.
     platform::Rect present;
     const bool known = system.getWindowRect(window, present);
     platform::Rect client, outer;
-    mainWindowPlace(client, outer);
+    mainWindowPlace(width, height, client, outer);
     if (g_app.fullScreen) {
-        if (offScreen(savedWindowRect)) {
+        if (!keepsItsPlace(savedWindowRect)) {
             savedWindowRect = outer;
             savedClientWidth = client.right - client.left;
             savedClientHeight = client.bottom - client.top;
+            rememberOwnPlace(outer);
         }
-        g_app.clientWidth = width;
-        g_app.clientHeight = height;
-        system.setWindowPos(window, platform::ZOrder::Unchanged, 0, 0, width, height, platform::SWP_NOZORDER);
-        fitProjectionToClientArea();
+        coverScreen();
         return;
     }
-    if (!known || !offScreen(present)) return;
+    if (!known || keepsItsPlace(present) || sameRect(present, outer)) return;
+    rememberOwnPlace(outer);
     system.moveWindow(window, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, true);
 }

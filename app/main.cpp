@@ -1,6 +1,7 @@
 // Process entry: connects the real platform and runs the program.
 
 #include <cstdio>
+#include <new>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -53,13 +54,19 @@ int main() {
     // from full screen would keep the full-screen buffers' memory for good.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    platform::Platform* backend = platform::createSdlPlatform();
-    platform::install(backend);
-
+    platform::Platform* backend = nullptr;
     const char* reason = nullptr;
-    if (!backend->initialize(&reason)) {
-        // No window system, so no box: the terminal is the only place left.
-        std::fprintf(stderr, "Tarnwick: %s\n", reason != nullptr ? reason : "no window system is reachable.");
+    try {
+        backend = platform::createSdlPlatform();
+        platform::install(backend);
+        if (!backend->initialize(&reason)) {
+            // No window system, so no box: the terminal is the only place left.
+            std::fprintf(stderr, "Tarnwick: %s\n", reason != nullptr ? reason : "no window system is reachable.");
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        // Before the window system is reached no box can be shown.
+        std::fprintf(stderr, "Tarnwick: Out of memory.\n");
         return 1;
     }
 

@@ -367,17 +367,29 @@ bool prepareFloor() {
 
 void drawFloorFrame(const Pose& pose) {
     PFNGLACTIVETEXTUREARBPROC activeTexture = floorState.activeTexture;
-    glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(pose.projection.data());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(pose.view.data());
 
+    glShadeModel(GL_FLAT);
     activeTexture(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_app.floorColorTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    activeTexture(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_app.floorLightMapTexture);
+    glCallList(g_app.floorList);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    activeTexture(GL_TEXTURE0_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glShadeModel(GL_SMOOTH);
+
     glBindTexture(GL_TEXTURE_2D, g_app.ballColorTexture);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -388,15 +400,6 @@ void drawFloorFrame(const Pose& pose) {
     glPopMatrix();
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
-
-    glBindTexture(GL_TEXTURE_2D, g_app.floorColorTexture);
-    activeTexture(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, g_app.floorLightMapTexture);
-    glCallList(g_app.floorList);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    activeTexture(GL_TEXTURE0_ARB);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
 

@@ -172,17 +172,22 @@ void chooseMultisamplePixelFormat(std::int32_t& format) {
         return;
     }
 
-    if (createProbeWindow() && probe.multisampleSupported) {
-        chooseBySampleCount(
-            [] {
-                pfnEntryPoint =
-                    reinterpret_cast<PfnChoosePixelFormatARB>(current().getProcAddress("wglChoosePixelFormatARB"));
-                assert(pfnEntryPoint != 0);
-                return pfnEntryPoint;
-            },
-            probe.deviceContext, format);
+    try {
+        if (createProbeWindow() && probe.multisampleSupported) {
+            chooseBySampleCount(
+                [] {
+                    pfnEntryPoint = reinterpret_cast<PfnChoosePixelFormatARB>(
+                        current().getProcAddress("wglChoosePixelFormatARB"));
+                    assert(pfnEntryPoint != 0);
+                    return pfnEntryPoint;
+                },
+                probe.deviceContext, format);
+        }
+    } catch (...) {
+        // Out of memory on the way: the probe's context and window go all the same.
+        destroyProbeWindow();
+        throw;
     }
-
     destroyProbeWindow();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "app/AppState.h"
 #include "image/ImageSurface.h"
@@ -97,6 +98,28 @@ void BitmapFont::destroy()
     }
     vertices.clear();
     vertexWritePos = nullptr;
+}
+
+void BitmapFont::adopt(BitmapFont& other)
+{
+    if (&other == this) return;
+    destroy();
+    faceName = std::move(other.faceName);
+    pointSize = other.pointSize;
+    charHeight = other.charHeight;
+    cellWidth = other.cellWidth;
+    cellHeight = other.cellHeight;
+    charAvgWidth = other.charAvgWidth;
+    charMaxWidth = other.charMaxWidth;
+    numQuads = 0;
+    texture = other.texture;
+    other.texture = 0;
+    font = std::move(other.font);
+    logFont = other.logFont;
+    std::memcpy(glyphs, other.glyphs, sizeof glyphs);
+    vertices.swap(other.vertices);
+    vertexWritePos = vertices.empty() ? nullptr : vertices.data();
+    other.destroy();
 }
 
 bool BitmapFont::extractMetrics()

@@ -59,6 +59,10 @@ public:
     bool create(const char* faceName, std::int32_t pointSize);
     // Releases font, texture and vertices; harmless when nothing is held.
     void destroy();
+    // Takes over what a created font `other` holds (its font, atlas, metrics
+    // and vertices) in place of its own, which is released; `other` is left
+    // destroyed. The colour and the flush observer stay this font's.
+    void adopt(BitmapFont& other);
 
     void begin();
     void setColor(float red, float green, float blue, float alpha);

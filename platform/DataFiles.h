@@ -8,7 +8,8 @@
 // it is put:
 //   - platform/linux/: ../share/tarnwick beside the folder holding the
 //     executable (bin/tarnwick beside share/tarnwick/);
-//   - platform/win32/: the executable's own folder.
+//   - platform/win32/: the executable's own folder, in the `\\?\` form
+//     that opens beyond MAX_PATH (platform/win32/win32_long_path.h).
 
 #include <string>
 

@@ -109,21 +109,25 @@ void initScene()
 
 void renderFrame()
 {
-    glEnable(GL_DEPTH_TEST);
+    // No depth buffer work. Nothing drawn here hides what is drawn after it:
+    // the floor, one plane, comes first and is only ever seen from above;
+    // the ball stands clear above it, and as a closed convex sphere with its
+    // back faces culled it never covers itself; the overlay comes last. So
+    // each pixel ends as a depth-tested frame would leave it, and the depth
+    // and stencil buffers the formats still carry are neither tested,
+    // written nor cleared. The scene rendering test holds this frame to a
+    // depth-tested drawing of it, pixel for pixel.
     glEnable(GL_CULL_FACE);
     glViewport(0, 0, g_app.clientWidth, g_app.clientHeight);
-    // The stencil is never used, but the negotiated formats carry 8 bits of
-    // it beside the depth: cleared together, the driver fills both with one
-    // plain write instead of keeping the stencil while it clears the depth.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
 
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(g_camera.projectionMatrix.data());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(g_camera.viewMatrix.data());
 
-    drawBall();
     drawFloor();
+    drawBall();
     drawOverlay();
 }
 
@@ -159,11 +163,15 @@ void drawBall()
 
 void drawFloor()
 {
-    // Unlit, in the current colour (white), modulated by the colour map and
-    // then by the light map.
+    // Unlit and white: the colour map on unit 0 replaces the colour (white
+    // times the map is the map), the light map on unit 1 modulates it. One
+    // colour for every corner, so flat shading gives the same pixels without
+    // interpolating it. Both are given back before the ball is drawn.
+    glShadeModel(GL_FLAT);
     arb::glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, g_app.floorColorTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
     arb::glActiveTextureARB(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);
@@ -175,8 +183,10 @@ void drawFloor()
     glDisable(GL_TEXTURE_2D);
 
     arb::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
 }
 
 void releaseScene()
@@ -201,9 +211,14 @@ bool rebuildOverlayFont(int dotsPerInch)
 {
     const std::int32_t previous = BitmapFont::logPixelsY;
     if (dotsPerInch <= 0 || dotsPerInch == previous) return true;
-    g_font.destroy();
+    // Made beside the font in use, which stays in use if the new one cannot
+    // be made (no face at that size, or an atlas too large for a texture).
     BitmapFont::logPixelsY = dotsPerInch;
-    if (g_font.create(OVERLAY_FACE, OVERLAY_POINTS)) return true;
-    BitmapFont::logPixelsY = previous;
-    return g_font.create(OVERLAY_FACE, OVERLAY_POINTS);
+    BitmapFont rebuilt;
+    if (!rebuilt.create(OVERLAY_FACE, OVERLAY_POINTS)) {
+        BitmapFont::logPixelsY = previous;
+        return false;
+    }
+    g_font.adopt(rebuilt);
+    return true;
 }

@@ -14,13 +14,14 @@ extern float lightPosition[4];
 void initScene();
 
 // Rebuilds the overlay's font at a new resolution (dots per inch), after the
-// window has moved to a screen of another scale; on failure it is rebuilt at
-// the resolution it had. False when neither could be made. Needs the main
-// context current.
+// window has moved to a screen of another scale. False when it cannot be
+// made; the font in use and its resolution then stay as they were. Needs the
+// main context current.
 bool rebuildOverlayFont(int dotsPerInch);
 
-// Draws one frame: the lit ball, the floor and the text overlay. Leaves
-// texturing and lighting disabled and texture unit 0 active.
+// Draws one frame: the floor, the lit ball and the text overlay, without
+// depth testing. Leaves texturing and lighting disabled and texture unit 0
+// active.
 void renderFrame();
 
 // Called by renderFrame only.

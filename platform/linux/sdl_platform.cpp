@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/Xresource.h>
 
@@ -110,15 +111,35 @@ private:
 };
 
 
+// Whether the request only reads a window's state: its attributes,
+// geometry, place in the tree, properties or a point's position in it.
+bool readsWindow(int requestCode) {
+    switch (requestCode) {
+    case X_GetWindowAttributes:
+    case X_GetGeometry:
+    case X_QueryTree:
+    case X_GetProperty:
+    case X_QueryPointer:
+    case X_TranslateCoords: return true;
+    default: return false;
+    }
+}
+
 // Requests that name one of the program's windows after it has gone, which
 // the window manager or anyone else may destroy at any time (Mesa's buffer
 // swap, SDL's own clean-up), fail as a call on a destroyed window does on
 // Windows: quietly. The program learns of the loss from the window's
-// DestroyNotify. Any other refusal is a fault the program cannot go on
-// from; it is told in the program's words, not Xlib's dump.
+// DestroyNotify. So do reads of another client's window that has gone
+// between two requests: SDL asks for its window's parent, the window
+// manager's frame, and then where that frame lies, and the window manager
+// drops the frame whenever it lets the window go (at the close, for one).
+// Any other refusal is a fault the program cannot go on from; it is told in
+// the program's words, not Xlib's dump.
 int onXError(Display* display, XErrorEvent* event) {
     SdlPlatform* self = SdlPlatform::instance();
     if (self != nullptr && self->ownsDrawable(event->resourceid)) return 0;
+    if ((event->error_code == BadWindow || event->error_code == BadDrawable) && readsWindow(event->request_code))
+        return 0;
     // Another connection's (the watch for the message box), whose reads of
     // other programs' windows may meet one that has just gone.
     if (self != nullptr && !self->isMainConnection(display)) return 0;
@@ -363,7 +384,7 @@ bool SdlPlatform::initialize(const char** reason) {
     screen_ = DefaultScreen(display_);
     SDL_DestroyWindow(scout);
     int width = 0, height = 0;
-    screenSize(width, height);
+    screenSize(width, height, true);
     std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display_));
     XSetIOErrorHandler(onDisplayLost);
     XSetErrorHandler(onXError);
@@ -854,8 +875,9 @@ bool SdlPlatform::getKeyboardState(std::uint8_t table[256]) {
 // whole X screen. Read afresh each time, so that a resolution changed while the
 // program runs is the one full screen covers. Its top-left corner becomes
 // the origin of the coordinates the program sees, as Windows puts the
-// primary monitor at (0, 0).
-void SdlPlatform::screenSize(int& width, int& height) {
+// primary monitor at (0, 0), but only where `moveOrigin` says so: at the
+// start and at a change of the screen, not whenever the size is asked for.
+void SdlPlatform::screenSize(int& width, int& height, bool moveOrigin) {
     width = height = 0;
     if (wayland_) return waylandScreenSize(width, height);
     if (display_ == nullptr) return;
@@ -906,6 +928,7 @@ void SdlPlatform::screenSize(int& width, int& height) {
             height = static_cast<int>(h);
         }
     }
+    if (!moveOrigin) return;
     originX_ = x;
     originY_ = y;
 }
@@ -914,7 +937,7 @@ void SdlPlatform::screenSize(int& width, int& height) {
 // screen's size and the colour depth.
 void SdlPlatform::postDisplayChange() {
     int width = 0, height = 0;
-    screenSize(width, height);
+    screenSize(width, height, true);
     const WParam depth = static_cast<WParam>(DefaultDepth(display_, screen_));
     const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
                                             (static_cast<std::uint32_t>(width) & 0xFFFF));

@@ -198,7 +198,7 @@ private:
     FrameExtents frameFor(WindowRecord* window, std::uint32_t style);
     bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
     bool windowManagerRunning();
-    void screenSize(int& width, int& height);
+    void screenSize(int& width, int& height, bool moveOrigin = false);
     void postDisplayChange();
     void giveFocus(WindowRecord& window);
     Atom atom(const char* name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -54,6 +55,9 @@ void ScriptedPlatform::setFrameInsets(const Rect& insets) { frameInsets_ = inset
 void ScriptedPlatform::setInitializeFailureReason(const char* reason) { initializeFailureReason_ = reason; }
 
 void ScriptedPlatform::failCall(const std::string& key, int times) { failures_.push_back({key, times}); }
+void ScriptedPlatform::throwOutOfMemoryFrom(const std::string& key, int times) {
+    failures_.push_back({key, times, true});
+}
 void ScriptedPlatform::clearFailures() { failures_.clear(); }
 
 // A driver's strings live as long as its context, and callers keep the
@@ -231,6 +235,7 @@ bool ScriptedPlatform::shouldFail(const std::string& name, const std::string& ar
     for (Failure& f : failures_) {
         if (f.remaining == 0 || !keyMatches(f.key, call)) continue;
         if (f.remaining > 0) --f.remaining;
+        if (f.throwsOutOfMemory) throw std::bad_alloc();
         return true;
     }
     return false;

@@ -108,6 +108,9 @@ public:
     // ---- Script: failures ----------------------------------------------------
     // times < 0: every matching call from now on; otherwise the next `times` matching calls.
     void failCall(const std::string& key, int times = -1);
+    // The matching calls throw std::bad_alloc instead, as a call that runs
+    // out of memory inside does.
+    void throwOutOfMemoryFrom(const std::string& key, int times = -1);
     void clearFailures();
 
     // ---- Script: the GL driver -------------------------------------------------
@@ -276,6 +279,7 @@ private:
     struct Failure {
         std::string key;
         int remaining;  // < 0: forever
+        bool throwsOutOfMemory = false;
     };
 
     void record(const std::string& name, const std::string& args = std::string());

@@ -8,12 +8,17 @@
 #endif
 #include <windows.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/win32/win32_long_path.h"
 
 namespace platform {
 
 // The folder of tarnwick.exe itself, as UTF-8 (the encoding InputFile reads
-// names in). A path longer than MAX_PATH is read into a larger buffer.
+// names in). A path longer than MAX_PATH is read into a larger buffer, and
+// the folder is given in the `\\?\` form, so that the files in it open
+// however deep it lies (InputFile opens names with CreateFileW).
 std::string installedDataFolder() {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
@@ -28,11 +33,14 @@ std::string installedDataFolder() {
     }
     while (!path.empty() && path.back() != L'\\' && path.back() != L'/') path.pop_back();
     if (path.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
+    std::wstring wide(path.begin(), path.end());
+    const std::wstring longForm = longPathForm(wide);
+    if (!longForm.empty()) wide = longForm;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                          nullptr, nullptr);
     if (size <= 0) return {};
     std::string folder(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &folder[0], size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &folder[0], size, nullptr, nullptr);
     return folder;
 }
 

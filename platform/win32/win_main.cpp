@@ -1,6 +1,9 @@
 // Process entry on Windows: connects the Win32 backend and runs the program
 // with the show command the program was started with.
 
+#include <cstdio>
+#include <new>
+
 #include "app/Application.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_api.h"
@@ -10,12 +13,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     (void)previousInstance;
     (void)commandLine;  // the program takes no command line
 
-    platform::Platform* backend = platform::createWin32Platform();
-    platform::install(backend);
-
+    platform::Platform* backend = nullptr;
     const char* reason = nullptr;
-    if (!backend->initialize(&reason)) {
-        MessageBoxA(nullptr, reason != nullptr ? reason : "No desktop is reachable.", "Error", MB_OK | MB_ICONERROR);
+    try {
+        backend = platform::createWin32Platform();
+        platform::install(backend);
+        if (!backend->initialize(&reason)) {
+            MessageBoxA(nullptr, reason != nullptr ? reason : "No desktop is reachable.", "Error",
+                        MB_OK | MB_ICONERROR);
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Tarnwick: Out of memory.\n");
+        MessageBoxA(nullptr, "Out of memory.", "Error", MB_OK | MB_ICONERROR);
         return 1;
     }
     backend->setInterruptHandler(requestClose);

@@ -11,6 +11,10 @@
 #   hold KEY... SECONDS         holds the keys (in order) for SECONDS
 #   overlay_text SHOT           the overlay's text in the client shot, read by OCR
 #   shot NAME                   the client area as $E2E_TMP/NAME.png
+#   expect_geometry "X Y W H" L waits for WIN's client area to be that
+#   start_display_with_modes    a 1920x1080 display that also offers
+#                               1280x720, and the Windows helper that sets
+#                               the mode ($SET_DISPLAY_MODE)
 
 : "${TARNWICK_EXE:?TARNWICK_EXE must name tarnwick.exe}"
 export TARNWICK_BIN="${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/run-exe.sh"
@@ -116,4 +120,27 @@ wait_text() {  # wait_text PATTERN LABEL
   done
   printf '%s\n' "$text" >&2
   fail "$2: the overlay never showed /$1/"
+}
+
+expect_geometry() {  # expect_geometry "X Y W H" LABEL
+  local seen=""
+  for _ in $(seq 400); do
+    seen=$(client_geometry)
+    [ "$seen" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$2: client area '$seen', expected '$1'"
+}
+
+# The Linux tests' helper that adds a mode to the virtual screen, built here:
+# the virtual server offers none but its first, and Wine offers the modes
+# the server has when its desktop starts.
+start_display_with_modes() {
+  SET_DISPLAY_MODE="${TARNWICK_BUILD_DIR:?}/tests/e2e_set_display_mode.exe"
+  [ -e "$SET_DISPLAY_MODE" ] || fail "no $SET_DISPLAY_MODE (build the tests first)"
+  local add_mode="$E2E_TMP/set_screen_mode"
+  cc -o "$add_mode" "$TARNWICK_SOURCE_DIR/tests/e2e/helpers/set_screen_mode.c" -lXrandr -lX11 ||
+    fail "the screen-mode helper did not build"
+  start_display 1920x1080
+  "$add_mode" 1280 720 && "$add_mode" 1920 1080 || fail "the virtual screen does not take a 1280x720 mode"
 }

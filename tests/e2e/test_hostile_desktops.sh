@@ -8,7 +8,8 @@ source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
 build="${TARNWICK_BUILD_DIR:?}"
 set_mode="$build/tests/e2e_set_screen_mode"
 stall_box="$build/tests/libe2e_stall_forked_child.so"
-[ -x "$set_mode" ] && [ -e "$stall_box" ] || fail "the test helpers are not built (build the tests first)"
+gone_frame="$build/tests/libe2e_gone_frame.so"
+[ -x "$set_mode" ] && [ -e "$stall_box" ] && [ -e "$gone_frame" ] || fail "the test helpers are not built (build the tests first)"
 
 # case | set-up | expected end
 cases=(
@@ -19,9 +20,11 @@ cases=(
   "box_never_shown|the box's process stops before it shows the box; a texture missing|status 1, no box"
   "damaged_font|fontconfig offers a truncated Liberation Sans first|the overlay, drawn in the next face"
   "window_destroyed|xdotool windowclose (XDestroyWindow)|status 0, nothing on standard error"
+  "frame_gone|the window manager's frame goes between two requests SDL makes on it|drawing; Escape, status 0, nothing on standard error"
   "second_screen|DISPLAY names screen 1 of a two-screen server|the window centred on screen 1"
   "two_monitors|two RandR monitors side by side; none, then the right one, primary|centred on the left one, full screen covers it; then centred on the right one"
   "resolution_change|full screen, then the screen changed from 1920x1080 to 1280x720|full screen 1280x720; back, the window centred on the new screen"
+  "resolution_change_and_back|full screen, the screen changed to 1280x720 and back to 1920x1080|full screen 1920x1080; back, the centred half of the screen"
   "wrong_xauthority|a server that wants a cookie; the program given another|one line: the connection refused and why; status 1"
   "no_threads|ulimit -u 1, unprivileged|the scene drawn on the program's thread; SIGTERM ends it with 0, and one stuck in the driver with 143"
 )
@@ -133,14 +136,18 @@ case_sigchld_ignored() {
   expect_status 1 sigchld_ignored 60
 }
 
-case_box_never_shown() {
+start_preloaded() {  # start_preloaded LIBRARY FOLDER: the program, started from FOLDER with LIBRARY preloaded
   # A sanitizer's runtime must come first of the preloaded libraries.
   local preload asan
   asan=$(ldd "$TARNWICK_BIN" | awk '/libasan/ { print $3 }')
-  preload="${asan:+$asan }$stall_box"
-  start_display
-  (cd "$(missing_texture_dir)" && LD_PRELOAD="$preload" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
+  preload="${asan:+$asan }$1"
+  (cd "$2" && LD_PRELOAD="$preload" exec "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
   APP_PID=$!
+}
+
+case_box_never_shown() {
+  start_display
+  start_preloaded "$stall_box" "$(missing_texture_dir)"
   # The box's process is given ten seconds, and SDL tries twice.
   expect_status 1 box_never_shown 60
   [ -z "$(error_box || true)" ] || fail "[box_never_shown] a box is on the screen"
@@ -192,6 +199,15 @@ case_window_destroyed() {
   [ ! -s "$E2E_TMP/stderr" ] || fail "[window_destroyed] standard error: $(cat "$E2E_TMP/stderr")"
 }
 
+case_frame_gone() {
+  start_display
+  start_preloaded "$gone_frame" "$(asset_dir)"
+  wait_window
+  wait_drawing frame_gone
+  quit_with_escape frame_gone
+  [ ! -s "$E2E_TMP/stderr" ] || fail "[frame_gone] standard error: $(cat "$E2E_TMP/stderr")"
+}
+
 case_second_screen() {
   Xvfb -displayfd 3 -screen 0 1280x720x24 -screen 1 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
@@ -236,6 +252,23 @@ case_resolution_change() {
   xdotool key alt+Return
   wait_geometry "320 180 640 360" "resolution_change: back, the window centred on the new screen"
   quit_with_escape resolution_change
+}
+
+case_resolution_change_and_back() {
+  start_display 1920x1080
+  start_app
+  wait_window
+  wait_focus "$WIN" resolution_change_and_back
+  xdotool key alt+Return
+  wait_geometry "0 0 1920 1080" "resolution_change_and_back: full screen"
+  "$set_mode" 1280 720 || fail "[resolution_change_and_back] the screen could not be set to 1280x720"
+  wait_geometry "0 0 1280 720" "resolution_change_and_back: full screen follows the change"
+  "$set_mode" 1920 1080 || fail "[resolution_change_and_back] the screen could not be set back to 1920x1080"
+  wait_geometry "0 0 1920 1080" "resolution_change_and_back: full screen follows the change back"
+  wait_focus "$WIN" resolution_change_and_back
+  xdotool key alt+Return
+  wait_geometry "480 270 960 540" "resolution_change_and_back: back, the centred half of the screen"
+  quit_with_escape resolution_change_and_back
 }
 
 case_wrong_xauthority() {

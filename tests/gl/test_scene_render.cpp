@@ -1,6 +1,7 @@
 // The scene drawn by the real driver into the main window and read back:
 // the lighting of the ball, the two floor maps, the overlay's place, and what
-// release deletes after a full and after a failed set-up.
+// release deletes after a full and after a failed set-up, and the frame
+// without depth buffer work held to the depth-tested one, pixel for pixel.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "platform/Platform.h"
 #include "scene/Actor.h"
 #include "scene/FollowCamera.h"
+#include "scene/Overlay.h"
 #include "scene/Scene.h"
 #include "scene/SceneGlobals.h"
 
@@ -438,45 +440,223 @@ TEST_F(SceneRender, FrameLeavesTexturingAndLightingOffAndUnitZeroActive)
         GLint bound = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(bound, 0);
+        // The floor's replace mode on unit 0 is given back.
+        GLint mode = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODULATE) << "unit " << unit - GL_TEXTURE0_ARB;
     }
     arb::glActiveTextureARB(GL_TEXTURE0_ARB);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint shading = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shading);
+    EXPECT_EQ(shading, GL_SMOOTH);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// What the last frame left in the depth and stencil buffers must not reach
-// the next: both start cleared, the stencil (8 bits in the negotiated
-// format, never used) to 0 with the depth.
-TEST_F(SceneRender, FrameStartsFromClearedDepthAndStencil)
-{
-    GLint stencilBits = 0;
-    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-    ASSERT_GT(stencilBits, 0) << "the main window's format has no stencil to clear";
+namespace {
 
-    // Leftovers: every stencil value 0x5A, every depth the nearest.
+// Pixels whose red, green or blue differ (alpha is not shown), with the
+// first of them for the message.
+struct Difference {
+    std::size_t pixels = 0;
+    int x = -1, y = -1;
+    Rgb was{0, 0, 0}, now{0, 0, 0};
+};
+
+Difference compareFrames(const Frame& a, const Frame& b)
+{
+    Difference d;
+    for (int y = 0; y < a.h; ++y) {
+        for (int x = 0; x < a.w; ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+            if (d.pixels++ == 0) d.x = x, d.y = y, d.was = p, d.now = q;
+        }
+    }
+    return d;
+}
+
+std::string describe(const Difference& d)
+{
+    if (d.pixels == 0) return "no pixel differs";
+    return std::to_string(d.pixels) + " pixels differ, the first at " + std::to_string(d.x) + "," +
+           std::to_string(d.y) + ": " + std::to_string(d.was.r) + " " + std::to_string(d.was.g) + " " +
+           std::to_string(d.was.b) + " against " + std::to_string(d.now.r) + " " + std::to_string(d.now.g) +
+           " " + std::to_string(d.now.b);
+}
+
+// The frame drawn the plain way, which the program's frame must match pixel
+// for pixel: everything depth-tested over a cleared depth and stencil, the
+// ball first, then the floor in the current colour modulated by both maps
+// with smooth shading, then the overlay.
+void drawDepthTestedFrame()
+{
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glViewport(0, 0, width(), height());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(g_camera.projectionMatrix.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(g_camera.viewMatrix.data());
+
+    drawBall();
+
+    arb::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_app.floorColorTexture);
+    arb::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_app.floorLightMapTexture);
+    glCallList(g_app.floorList);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    arb::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+
+    drawOverlay();
+    glDisable(GL_DEPTH_TEST);
+}
+
+// Draws into the lower-left w x h of the window as if the client area had
+// that size (the viewport, the overlay's pixel grid, the projection's
+// aspect); gives the window's own size back.
+class ClientSize {
+public:
+    ClientSize(int w, int h) : width_(g_app.clientWidth), height_(g_app.clientHeight)
+    {
+        g_app.clientWidth = w;
+        g_app.clientHeight = h;
+        g_camera.perspective(80.0f, static_cast<float>(static_cast<double>(w) / h), 1.0f);
+    }
+    ~ClientSize()
+    {
+        g_app.clientWidth = width_;
+        g_app.clientHeight = height_;
+        g_camera.perspective(80.0f, static_cast<float>(static_cast<double>(width_) / height_), 1.0f);
+    }
+
+private:
+    std::int32_t width_, height_;
+};
+
+}  // namespace
+
+// The frame draws without the depth buffer, relying on the scene's shape:
+// the camera above the floor, the ball standing clear above it, the floor
+// white under its maps. From poses over the whole floor it must show what
+// the depth-tested frame shows, to the pixel.
+TEST_F(SceneRender, FrameWithoutDepthShowsWhatTheDepthTestedFrameShows)
+{
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{960, 540}, {720, 540}};
+    ASSERT_GE(width(), 960);
+    ASSERT_GE(height(), 540);
+
+    // Where the ball stands and which way it looks (the camera behind it):
+    // the start, then each edge and corner at the farthest the controls let
+    // it go (its centre under 492 from the middle), looking out over the edge,
+    // along it and back across the floor.
+    struct Place {
+        const char* name;
+        float x, z;
+    };
+    const float edge = 491.9f;
+    const Place places[] = {
+        {"start", 0.0f, 0.0f},          {"far edge", 0.0f, -edge},     {"near edge", 0.0f, edge},
+        {"left edge", -edge, 0.0f},     {"right edge", edge, 0.0f},    {"far left corner", -edge, -edge},
+        {"far right corner", edge, -edge}, {"near left corner", -edge, edge}, {"near right corner", edge, edge},
+    };
+    const float headings[] = {0.0f, 45.0f, 90.0f, 135.0f, 180.0f, 225.0f, 270.0f, 315.0f};
+    // And while it moves: rolling forwards and backwards while it turns.
+    struct Drive {
+        const char* name;
+        float headingRate, speed;
+    };
+    const Drive drives[] = {{"rolling forwards, turning left", 60.0f, 60.0f},
+                            {"rolling backwards, turning right", -60.0f, -60.0f}};
+
+    const Actor startBall = g_ball;
+    const FollowCamera startCamera = g_camera;
+    // The starting poses under the projection of the size being drawn.
+    auto restart = [&] {
+        const Mat4 projection = g_camera.projectionMatrix;
+        g_ball = startBall;
+        g_camera = startCamera;
+        g_camera.projectionMatrix = projection;
+    };
+    int frames = 0;
+    auto compare = [&](const std::string& pose) {
+        SCOPED_TRACE(pose);
+        // What the order rests on, beyond the poses drawn here: seen from
+        // below, the floor is culled and the frames would agree by chance.
+        EXPECT_GT(g_camera.eye.y, 0.0f) << "the camera is not above the floor";
+        EXPECT_GT(g_ball.position.y - 20.0f, 0.0f) << "the ball does not stand clear of the floor";
+        for (bool help : {false, true}) {
+            SCOPED_TRACE(help ? "help text" : "statistics");
+            g_app.helpVisible = help;
+            drawDepthTestedFrame();
+            const Frame expected = readFrame();
+            renderFrame();
+            const Frame seen = readFrame();
+            const Difference d = compareFrames(expected, seen);
+            EXPECT_EQ(d.pixels, 0u) << describe(d);
+            ++frames;
+        }
+        g_app.helpVisible = false;
+    };
+
+    for (const Size& size : sizes) {
+        const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) + ", ";
+        ClientSize client(size.w, size.h);
+        for (const Place& place : places) {
+            for (float heading : headings) {
+                restart();
+                advance(1.0f, heading, 0.0f);
+                g_ball.position = Vec3(place.x, g_ball.position.y, place.z);
+                advance(0.0f, 0.0f, 0.0f);
+                compare(where + place.name + ", heading " + std::to_string(static_cast<int>(heading)));
+            }
+        }
+        for (const Drive& drive : drives) {
+            restart();
+            for (int step = 1; step <= 6; ++step) {
+                advance(0.5f, drive.headingRate, drive.speed);
+                compare(where + drive.name + ", step " + std::to_string(step));
+            }
+        }
+    }
+    g_ball = startBall;
+    g_camera = startCamera;
+    EXPECT_GT(frames, 100);
+}
+
+// The frame neither tests nor clears the depth and stencil buffers: what
+// they hold from before (here the nearest depth everywhere and a stray
+// stencil) changes none of its pixels.
+TEST_F(SceneRender, FrameIgnoresWhatTheDepthAndStencilBuffersHold)
+{
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    renderFrame();
+    const Frame clean = readFrame();
+
     glClearStencil(0x5A);
     glClearDepth(0.0);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glClearStencil(0);
     glClearDepth(1.0);
-
     renderFrame();
-    glFinish();
-    std::vector<std::uint8_t> stencil(static_cast<std::size_t>(width()) * height(), 0xFF);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width(), height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
-    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    const std::size_t left = static_cast<std::size_t>(std::count_if(
-        stencil.begin(), stencil.end(), [](std::uint8_t value) { return value != 0; }));
-    EXPECT_EQ(left, 0u) << "pixels whose stencil kept the value from before the frame";
+    const Frame leftovers = readFrame();
 
-    // The depth was cleared too: the floor is drawn below the ball, not
-    // hidden behind the leftover nearest depth.
-    const Frame frame = readFrame();
-    EXPECT_GT(frame.at(width() / 2, height() * 96 / 100).luminance(), 10) << "no floor at the bottom centre";
+    const Difference d = compareFrames(clean, leftovers);
+    EXPECT_EQ(d.pixels, 0u) << describe(d);
+    EXPECT_GT(clean.at(width() / 2, height() * 96 / 100).luminance(), 10) << "no floor at the bottom centre";
 }
 
 namespace {

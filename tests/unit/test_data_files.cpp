@@ -81,12 +81,14 @@ TEST_F(DataFiles, WithoutAnInstalledFolderOnlyTheWorkingDirectoryCounts) {
 
 // The data folder is found from where the running executable really is
 // (this test program's), not from the working directory or a compiled-in
-// prefix; it ends in a separator, so that a name can follow.
+// prefix; it ends in a separator, so that a name can follow. On Windows it
+// is in the `\\?\` form, which opens past MAX_PATH.
 TEST(InstalledDataFolder, IsFoundFromTheRunningExecutable) {
     const std::string folder = platform::installedDataFolder();
     ASSERT_FALSE(folder.empty());
 #ifdef _WIN32
     EXPECT_EQ(folder.back(), '\\') << folder;
+    EXPECT_EQ(folder.rfind("\\\\?\\", 0), 0u) << folder;
     EXPECT_TRUE(fs::exists(fs::u8path(folder) / "test_data_files.exe")) << folder;
 #else
     const std::string exeFolder = fs::canonical("/proc/self/exe").parent_path().string();

@@ -206,23 +206,24 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"OtherAspectSizesReportedLate", 1280, 1024, 800, 450, true, PROJECTION_5_4, PROJECTION_16_9}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
-// A new resolution (WM_DISPLAYCHANGE): full screen covers the new screen;
-// a window, or the one kept for leaving full screen, that would now be
-// partly off the screen gets its centred place on it; one still wholly on
-// it stays where it is.
+// A new resolution (WM_DISPLAYCHANGE), one change or several: full screen
+// covers the screen as it is now, also when the change came while the window
+// was minimised (checked after the restore); the program's own centred place
+// follows the screen, and a place the user chose is kept while the window
+// lies wholly on the screen. The message's size is used: the screen is not
+// asked for again.
 struct DisplayChangeCase {
     const char* name;
-    bool fullScreen;
-    int left, top;                 // the window's client area at 1920 x 1080
-    int newWidth, newHeight;       // the screen after the change
-    int expectLeft, expectTop;     // the window's client area afterwards
-    int expectWidth, expectHeight;  // (after leaving full screen, for those in it)
+    int userLeft, userTop;  // the client area moved there by the user; -1: the program's own place
+    bool fullScreen, minimized;
+    std::vector<std::pair<int, int>> screens;  // the screen after each change, from 1920 x 1080
+    int expectLeft, expectTop, expectWidth, expectHeight;  // the window's client area at the end
 };
 void PrintTo(const DisplayChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayChange : public ::testing::TestWithParam<DisplayChangeCase> {};
 
-TEST_P(DisplayChange, FullScreenCoversTheNewScreenAndAWindowOffItIsCentredOnIt) {
+TEST_P(DisplayChange, FullScreenCoversTheScreenAndTheOwnPlaceFollowsIt) {
     const DisplayChangeCase& c = GetParam();
     ScriptedPlatform scripted;
     scripted.setScreenSize(1920, 1080);
@@ -234,21 +235,37 @@ TEST_P(DisplayChange, FullScreenCoversTheNewScreenAndAWindowOffItIsCentredOnIt) 
     g_app = AppState();
     g_sizesArriveLate = false;
     g_camera.perspective(80.0f, 1.0f, 1.0f);
-    platform::Rect rect{c.left, c.top, c.left + 960, c.top + 540};
-    scripted.adjustWindowRect(rect, MAIN_STYLE, MAIN_EX_STYLE);
-    g_app.window = scripted.createWindow(MAIN_EX_STYLE, "GLWindowClass", "Tarnwick", MAIN_STYLE, rect.left, rect.top,
-                                         rect.right - rect.left, rect.bottom - rect.top);
+    g_app.window = createMainWindow(windowClass);
     ASSERT_NE(g_app.window, 0u);
     scripted.showWindow(g_app.window, platform::SW_SHOW);
+    if (c.userLeft >= 0) {
+        platform::Rect moved{c.userLeft, c.userTop, c.userLeft + 960, c.userTop + 540};
+        scripted.adjustWindowRect(moved, MAIN_STYLE, MAIN_EX_STYLE);
+        scripted.moveWindow(g_app.window, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top,
+                            true);
+    }
     if (c.fullScreen) toggleFullScreen();
+    if (c.minimized) scripted.showWindow(g_app.window, platform::SW_MINIMIZE);
+    ASSERT_EQ(g_app.minimized, c.minimized);
 
-    scripted.setScreenSize(c.newWidth, c.newHeight);
-    followDisplayChange();
+    scripted.clearCalls();
+    for (const auto& screen : c.screens) {
+        scripted.setScreenSize(screen.first, screen.second);
+        windowProc(g_app.window, platform::WM_DISPLAYCHANGE, 32,
+                   platform::LParam(std::uint32_t(screen.second) << 16 | std::uint32_t(screen.first)));
+    }
+    EXPECT_EQ(scripted.count("screenWidth") + scripted.count("screenHeight"), 0u);
+    if (c.minimized) {
+        EXPECT_EQ(scripted.count("setWindowPos") + scripted.count("moveWindow"), 0u) << "moved while minimised";
+        scripted.activateFromOutside(g_app.window);
+        ASSERT_FALSE(scripted.window(g_app.window)->minimized);
+    }
+    const int width = c.screens.back().first, height = c.screens.back().second;
     if (c.fullScreen) {
-        EXPECT_TRUE(sameRect(scripted.window(g_app.window)->rect, platform::Rect{0, 0, c.newWidth, c.newHeight}));
-        EXPECT_EQ(g_app.clientWidth, c.newWidth);
-        EXPECT_EQ(g_app.clientHeight, c.newHeight);
-        // Both new screens are 16:9.
+        EXPECT_TRUE(sameRect(scripted.window(g_app.window)->rect, platform::Rect{0, 0, width, height}));
+        EXPECT_EQ(g_app.clientWidth, width);
+        EXPECT_EQ(g_app.clientHeight, height);
+        // Every screen here is 16:9.
         EXPECT_NEAR(g_camera.projectionMatrix.m[0], PROJECTION_16_9.element0, 2e-6f);
         EXPECT_NEAR(g_camera.projectionMatrix.m[5], PROJECTION_16_9.element5, 4e-6f);
         toggleFullScreen();
@@ -261,13 +278,29 @@ TEST_P(DisplayChange, FullScreenCoversTheNewScreenAndAWindowOffItIsCentredOnIt) 
     platform::install(nullptr);
 }
 
+const std::vector<std::pair<int, int>> SMALLER = {{1280, 720}};
+const std::vector<std::pair<int, int>> LARGER = {{2560, 1440}};
+const std::vector<std::pair<int, int>> SMALLER_AND_BACK = {{1280, 720}, {1920, 1080}};
+const std::vector<std::pair<int, int>> LARGER_AND_BACK = {{2560, 1440}, {1920, 1080}};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayChange,
-    ::testing::Values(DisplayChangeCase{"WindowOffTheSmallerScreen", false, 480, 270, 1280, 720, 320, 180, 640, 360},
-                      DisplayChangeCase{"WindowStillOnTheSmallerScreen", false, 40, 60, 1280, 720, 40, 60, 960, 540},
-                      DisplayChangeCase{"WindowOnALargerScreen", false, 480, 270, 2560, 1440, 480, 270, 960, 540},
-                      DisplayChangeCase{"FullScreenShrunk", true, 480, 270, 1280, 720, 320, 180, 640, 360},
-                      DisplayChangeCase{"FullScreenGrown", true, 480, 270, 2560, 1440, 480, 270, 960, 540}),
+    ::testing::Values(
+        DisplayChangeCase{"OwnPlaceOnASmallerScreen", -1, -1, false, false, SMALLER, 320, 180, 640, 360},
+        DisplayChangeCase{"OwnPlaceOnALargerScreen", -1, -1, false, false, LARGER, 640, 360, 1280, 720},
+        DisplayChangeCase{"OwnPlaceSmallerAndBack", -1, -1, false, false, SMALLER_AND_BACK, 480, 270, 960, 540},
+        DisplayChangeCase{"UserPlaceStillOnTheSmallerScreen", 40, 60, false, false, SMALLER, 40, 60, 960, 540},
+        DisplayChangeCase{"UserPlaceOffTheSmallerScreen", 400, 200, false, false, SMALLER, 320, 180, 640, 360},
+        DisplayChangeCase{"UserPlaceOnALargerScreen", 40, 60, false, false, LARGER, 40, 60, 960, 540},
+        DisplayChangeCase{"FullScreenShrunk", -1, -1, true, false, SMALLER, 320, 180, 640, 360},
+        DisplayChangeCase{"FullScreenGrown", -1, -1, true, false, LARGER, 640, 360, 1280, 720},
+        DisplayChangeCase{"FullScreenSmallerAndBack", -1, -1, true, false, SMALLER_AND_BACK, 480, 270, 960, 540},
+        DisplayChangeCase{"FullScreenUserPlaceKept", 40, 60, true, false, SMALLER_AND_BACK, 40, 60, 960, 540},
+        DisplayChangeCase{"MinimizedFullScreenShrunk", -1, -1, true, true, SMALLER, 320, 180, 640, 360},
+        DisplayChangeCase{"MinimizedFullScreenGrown", -1, -1, true, true, LARGER, 640, 360, 1280, 720},
+        DisplayChangeCase{"MinimizedFullScreenLargerAndBack", -1, -1, true, true, LARGER_AND_BACK, 480, 270, 960,
+                          540},
+        DisplayChangeCase{"MinimizedOwnPlaceOnASmallerScreen", -1, -1, false, true, SMALLER, 320, 180, 640, 360}),
     [](const ::testing::TestParamInfo<DisplayChangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

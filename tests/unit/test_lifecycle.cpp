@@ -9,11 +9,14 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/FrameTimer.h"
+#include "app/FullScreen.h"
 #include "gl/ContextSetup.h"
 #include "gl/Extensions.h"
+#include "gl/gl_font.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/scripted/scripted_platform.h"
 #include "scene/FollowCamera.h"
+#include "scene/Overlay.h"
 #include "scene/SceneGlobals.h"
 
 using namespace platform;
@@ -185,6 +188,76 @@ TEST_F(Lifecycle, SizeMessageRebuildsTheProjectionForANonEmptySize) {
     expectPortrait();
     sp.sendMessage(window, WM_SIZE, 1 /* SIZE_MINIMIZED */, 0);
     expectPortrait();
+}
+
+// A move to a monitor of another scale: the overlay's font is made again at
+// the new resolution and the window takes the rectangle suggested for it.
+// A font that cannot be made at that size (an atlas too large for any
+// texture at 20000 dots per inch) leaves the one in use, and the program
+// runs on, drawing its text with it. Full screen keeps covering the screen.
+TEST_F(Lifecycle, ResolutionChangeRebuildsTheFontAndTakesTheSuggestedRectangle) {
+    struct Case {
+        const char* name;
+        int dotsPerInch;
+        bool fullScreen;
+        std::int32_t expectedDotsPerInch;  // the font's afterwards
+        bool expectRebuilt, expectSuggestedRect;  // rebuilt: a font made anew
+    };
+    const Case cases[] = {
+        {"a larger scale", 144, false, 144, true, true},
+        {"a smaller scale", 72, false, 72, true, true},
+        {"the same scale", 96, false, 96, false, true},
+        {"no font at the new size", 20000, false, 96, false, true},
+        {"full screen", 144, true, 144, true, false},
+    };
+    const std::int32_t savedPixels = BitmapFont::logPixelsY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform world;
+        startRunningOn(world);
+        BitmapFont::logPixelsY = 96;
+        ASSERT_TRUE(g_font.create("Arial", 10));
+        const FontRasterizer* before = g_font.font.get();
+        const std::int32_t lineHeightBefore = g_font.charHeight;
+        if (c.fullScreen) toggleFullScreen();
+        Rect beforeRect;
+        world.getWindowRect(g_app.window, beforeRect);
+
+        const Rect suggested{300, 200, 300 + 1446, 200 + 852};
+        world.sendMessage(g_app.window, WM_DPICHANGED, WParam(c.dotsPerInch) << 16 | WParam(c.dotsPerInch),
+                          reinterpret_cast<LParam>(&suggested));
+
+        EXPECT_EQ(BitmapFont::logPixelsY, c.expectedDotsPerInch);
+        EXPECT_EQ(g_font.logFont.lfHeight, -((10 * c.expectedDotsPerInch + 36) / 72));
+        if (!c.expectRebuilt) {
+            EXPECT_EQ(g_font.font.get(), before) << "the font in use is kept";
+        }
+        ASSERT_NE(g_font.font, nullptr) << "a font in use";
+        ASSERT_NE(g_font.vertexWritePos, nullptr);
+        // The line height follows the resolution the font has.
+        const int grew = (g_font.charHeight > lineHeightBefore) - (g_font.charHeight < lineHeightBefore);
+        const int scaled = (c.expectedDotsPerInch > 96) - (c.expectedDotsPerInch < 96);
+        EXPECT_EQ(grew, scaled) << "line height " << lineHeightBefore << " -> " << g_font.charHeight;
+        const Rect& now = world.window(g_app.window)->rect;
+        const Rect& expected = c.expectSuggestedRect ? suggested : beforeRect;
+        EXPECT_EQ(now.left, expected.left);
+        EXPECT_EQ(now.top, expected.top);
+        EXPECT_EQ(now.right, expected.right);
+        EXPECT_EQ(now.bottom, expected.bottom);
+
+        // Frames go on, with the text, until the close.
+        world.onSwap = [](ScriptedPlatform& s, int swaps) {
+            if (swaps == 3) s.queueMessage(g_app.window, WM_CLOSE);
+        };
+        world.setFrameLimit(50);
+        EXPECT_EQ(runMessageLoop(drawOverlay), 0);
+        EXPECT_EQ(world.swapCount(), 3);
+        shutdownApplication();
+        if (c.fullScreen) g_app.fullScreen = false;
+    }
+    g_font.destroy();
+    BitmapFont::logPixelsY = savedPixels;
+    install(&sp);
 }
 
 TEST_F(Lifecycle, QuitAmongQueuedMessagesEndsTheLoopAtOnce) {
@@ -386,6 +459,43 @@ TEST_F(Lifecycle, StartUpFailuresAreReportedAndReleased) {
         shutdownApplication();  // a second shut-down finds nothing left
         EXPECT_EQ(world.timesReleased(main->dc), c.dcAcquired ? 1 : 0);
         EXPECT_EQ(world.count("deleteContext:GLWindowClass"), c.contextCreated ? 1u : 0u);
+    }
+    install(&sp);
+}
+
+// Memory running out in any start-up step, the platform's own calls among
+// them, ends as any start-up failure does: the box, standard error, status
+// 1, and nothing left behind.
+TEST_F(Lifecycle, OutOfMemoryAtStartUpIsAStartUpFailure) {
+    const char* const steps[] = {"registerClass:GLWindowClass", "createWindow:GLWindowClass",
+                                 "moveWindow:GLWindowClass",    "getDC:GLWindowClass",
+                                 "createContext:GLWindowClass", "getProcAddress"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        ScriptedPlatform world;
+        install(&world);
+        g_app = AppState{};
+        resetExtensionCaches();
+        resetMultisampleProbe();
+        world.setChooserScript({});
+        world.throwOutOfMemoryFrom(step);
+
+        testing::internal::CaptureStderr();
+        const int status = runApplication(SW_SHOWNORMAL);
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        const std::string text = "Application initialization failed!\n\nOut of memory.";
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(world.messageBoxes().size(), 1u);
+        EXPECT_EQ(world.messageBoxes()[0].text, text);
+        EXPECT_EQ(world.messageBoxes()[0].caption, "Error");
+        EXPECT_EQ(errors, text + "\n");
+        EXPECT_EQ(world.count("showWindow:GLWindowClass"), 0u);
+        EXPECT_EQ(world.liveContextCount(), 0u);
+        EXPECT_FALSE(world.classRegistered(MAIN_WINDOW_CLASS));
+        if (const ScriptedPlatform::Window* main = world.findWindow(MAIN_WINDOW_CLASS)) {
+            EXPECT_FALSE(world.windowExists(main->handle));
+        }
     }
     install(&sp);
 }

@@ -1,8 +1,7 @@
 // The manifest tarnwick.exe carries, as Windows reads it at process start:
-// aware of the system's resolution only. The program reads the resolution
-// and the screen size once and handles no WM_DPICHANGED, so it must not
-// claim to follow each monitor's scale, or its text would keep the size it
-// started with on a monitor of another scale.
+// aware of each monitor's resolution, so that Windows does not stretch the
+// window on a monitor of another scale but tells the program with
+// WM_DPICHANGED, which rebuilds the text for it.
 
 #include <gtest/gtest.h>
 
@@ -45,14 +44,15 @@ std::string elementText(const std::string& xml, const std::string& name) {
     return xml.substr(start + 1, end - start - 1);
 }
 
-TEST(ProgramManifest, DeclaresSystemResolutionAwarenessOnly) {
+TEST(ProgramManifest, DeclaresPerMonitorResolutionAwareness) {
     const std::string manifest = processManifest();
     ASSERT_FALSE(manifest.empty()) << "no manifest resource in " << programPath();
-    // "true" alone: aware of the system's resolution. "true/pm" or
-    // "per monitor" would claim each monitor's.
-    EXPECT_EQ(elementText(manifest, "dpiAware"), "true");
-    // Read by Windows 10 1607 and later in place of dpiAware.
-    EXPECT_EQ(elementText(manifest, "dpiAwareness"), "(none)");
+    // Read by Windows 10 1607 and later: the second version first, the first
+    // where the second is not known.
+    EXPECT_EQ(elementText(manifest, "dpiAwareness"), "PerMonitorV2, PerMonitor");
+    // Read by Windows 8.1 up to 1607 ("true" alone would be the system's
+    // resolution only, the window stretched on every other monitor).
+    EXPECT_EQ(elementText(manifest, "dpiAware"), "true/pm");
 }
 
 }  // namespace
