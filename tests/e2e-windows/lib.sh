@@ -15,9 +15,9 @@
 #   start_display_with_modes    a 1920x1080 display that also offers
 #                               1280x720, and the Windows helper that sets
 #                               the mode ($SET_DISPLAY_MODE)
-#   start_virtual_desktop       a 1920x1080 display (1280x720 offered too),
+#   start_wine_framed_desktop   a 1920x1080 display (1280x720 offered too),
 #                               openbox binding nothing, and a Wine prefix
-#                               whose programs run in a virtual desktop
+#                               whose windows Wine frames itself
 
 : "${TARNWICK_EXE:?TARNWICK_EXE must name tarnwick.exe}"
 export TARNWICK_BIN="${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/run-exe.sh"
@@ -151,13 +151,15 @@ start_display_with_modes() {
   offer_display_modes
 }
 
-# A Wine virtual desktop, where Wine draws the caption and DefWindowProc runs
-# its own window menu and move loop as Windows does (a window framed by
-# openbox has openbox's). openbox runs with a configuration of its own: no
-# key or mouse binding, so every key and click reaches Wine, and the
-# desktop's window undecorated at 0,0. The screen offers 1280x720 too, which
-# $SET_DISPLAY_MODE sets.
-start_virtual_desktop() {
+# Windows that the window manager does not manage, so that Wine draws the
+# caption and DefWindowProc runs its own window menu and move loop as
+# Windows does, as in a Wine virtual desktop (a window framed by openbox has
+# openbox's; and Wine hands a managed window's keyboard move to the window
+# manager by _NET_WM_MOVERESIZE at times). openbox runs with a configuration
+# of its own: no key or mouse binding, so every key and click reaches Wine,
+# and any window it does frame undecorated at 0,0. The screen offers
+# 1280x720 too, which $SET_DISPLAY_MODE sets.
+start_wine_framed_desktop() {
   cat >"$E2E_TMP/openbox.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -177,14 +179,6 @@ EOF
   offer_display_modes
 
   start_wine
-  # Every program of this prefix runs in the virtual desktop "Default".
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 ||
-    fail "the virtual desktop could not be set"
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1920x1080 /f >/dev/null 2>&1 ||
-    fail "the virtual desktop's size could not be set"
-  # Windows the window manager does not manage: Wine would otherwise hand a
-  # keyboard move (the window menu's Move) to it by _NET_WM_MOVERESIZE at
-  # times, rather than run DefWindowProc's own move loop.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
     fail "unmanaged windows could not be set"
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What happens while the program draws no frame, in a Wine virtual desktop,
-# where Wine draws the caption and DefWindowProc runs its own window menu and
-# move loop as Windows does (a window framed by openbox has openbox's): a key
+# What happens while the program draws no frame, with windows that Wine
+# frames itself (not managed by the window manager), so that Wine draws the
+# caption and DefWindowProc runs its own window menu and move loop as
+# Windows does (a window framed by openbox has openbox's): a key
 # the system took in its menu or move loop, or one typed while the window was
 # minimised, is not the program's; full screen follows a display mode changed
 # while the window was minimised.
@@ -43,7 +44,7 @@ count_bells="$E2E_TMP/count_bells"
 cc -o "$count_bells" "$TARNWICK_SOURCE_DIR/tests/e2e-windows/helpers/count_bells.c" -lX11 ||
   fail "the bell listener did not build"
 
-start_virtual_desktop
+start_wine_framed_desktop
 
 "$count_bells" "$E2E_TMP/bells" &
 BELLS_PID=$!
