@@ -149,23 +149,25 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
                            SWP_NOZORDER);
         return 0;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
+        const bool restored = g_app.minimized && wParam != SIZE_MINIMIZED;
+        // The keys typed to the window while it was minimised (active, but
+        // drawing nothing) are not acted on at the restore.
+        if (restored) KeyboardState::forgetPresses();
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
-    {
-        const bool restored = g_app.minimized && wParam != SIZE_MINIMIZED;
         g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
         // Windows brings a minimised window back to the place it had, made
         // for the screen it had then.
         if (restored) followScreenAtRestore();
-    }
         // The window's size is fixed, but an X11 window manager (a tiling
         // one, or anyone with xdotool) can resize it regardless: the picture
         // follows the new aspect rather than stretching.
         fitProjectionToClientArea();
         break;
+    }
     case WM_DISPLAYCHANGE:
         followDisplayChange(int(std::uint32_t(lParam) & 0xFFFFu), int((std::uint32_t(lParam) >> 16) & 0xFFFFu));
         break;
@@ -184,9 +186,39 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
             g_app.active = false;
         } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
             g_app.active = true;
+            // A key let go while another window had the focus is up.
+            KeyboardState::releaseKeysUpOnTheKeyboard();
         }
         break;
     }
+    // The system's menu and move loops take the keys themselves: the
+    // Escape that closes the window menu is not the program's.
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        KeyboardState::systemLoopBegins();
+        break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        KeyboardState::systemLoopEnded();
+        break;
+    case WM_SYSCOMMAND: {
+        // The window menu and the move and size loops run inside
+        // DefWindowProc's handling of these commands, and may take keys
+        // there without entering a loop at all (Wine ends a keyboard move
+        // cancelled before it has begun without WM_ENTERSIZEMOVE).
+        const WParam command = wParam & 0xFFF0;
+        if (command == SC_KEYMENU || command == SC_MOUSEMENU || command == SC_MOVE || command == SC_SIZE) {
+            KeyboardState::systemLoopBegins();
+            const LResult result = p.defWindowProc(window, message, wParam, lParam);
+            KeyboardState::systemLoopEnded();
+            return result;
+        }
+        break;
+    }
+    case WM_MENUCHAR:
+        // Alt with a letter that is no menu's: the menu closes without the
+        // bell, which would ring for W held with Alt after Alt+Enter.
+        return LResult(MNC_CLOSE) << 16;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         // Bit 30: the key was already down (an auto-repeat, or a key held

@@ -16,6 +16,11 @@ std::uint8_t heldAtPresses[256] = {};
 bool releasedSinceSnapshot[256] = {};
 bool pressedAgainSinceSnapshot[256] = {};
 
+// The key table as the outermost of the modal loops in progress found it
+// (a menu loop runs inside the command that opened the menu).
+std::uint8_t tableAtLoopStart[256] = {};
+int loopDepth = 0;
+
 // Shift, Ctrl and Alt come under their generic code; the table also keeps
 // each side. Gives the sides of a generic code (none for any other key).
 int sidesOf(int vk, int sides[2]) {
@@ -54,6 +59,54 @@ void KeyboardState::keyWentUp(int vk) {
     for (int i = 0, n = sidesOf(vk, sides); i < n; ++i) {
         if ((table[sides[i]] & KEY_DOWN_BIT) == 0) releasedSinceSnapshot[sides[i]] = true;
     }
+}
+
+void KeyboardState::systemLoopBegins() {
+    std::uint8_t table[256] = {};
+    platform::current().getKeyboardState(table);
+    if (loopDepth++ > 0) return;
+    for (int k = 0; k < 256; ++k) tableAtLoopStart[k] = table[k] & KEY_DOWN_BIT;
+}
+
+void KeyboardState::systemLoopEnded() {
+    std::uint8_t table[256] = {};
+    platform::current().getKeyboardState(table);
+    // An end without a beginning forgets, whatever the table.
+    const bool begun = loopDepth > 0;
+    if (begun && --loopDepth > 0) return;
+    bool unchanged = begun;
+    for (int k = 0; unchanged && k < 256; ++k) unchanged = (table[k] & KEY_DOWN_BIT) == tableAtLoopStart[k];
+    // No key went down or up inside the loop: it took none.
+    if (!unchanged) forgetPresses();
+}
+
+void KeyboardState::forgetPresses() {
+    KeyboardState& state = instance();
+    // The next snapshot swaps this buffer in as the previous one.
+    platform::current().getKeyboardState(state.current);
+    for (int k = 0; k < 256; ++k) {
+        state.current[k] &= KEY_DOWN_BIT;
+        state.pressedAgain[k] = false;
+        heldAtPresses[k] = 0;
+        releasedSinceSnapshot[k] = false;
+        pressedAgainSinceSnapshot[k] = false;
+    }
+}
+
+void KeyboardState::releaseKeysUpOnTheKeyboard() {
+    platform::Platform& system = platform::current();
+    std::uint8_t table[256] = {};
+    if (!system.getKeyboardState(table)) return;
+    bool changed = false;
+    for (int k = 1; k < 256; ++k) {
+        if ((table[k] & KEY_DOWN_BIT) == 0 || system.keyPhysicallyDown(k)) continue;
+        table[k] &= std::uint8_t(~KEY_DOWN_BIT);
+        // Up now: if it goes down again before the next snapshot, that is
+        // a fresh press, though the last snapshot shows it held.
+        releasedSinceSnapshot[k] = true;
+        changed = true;
+    }
+    if (changed) system.setKeyboardState(table);
 }
 
 KeyboardState& KeyboardState::instance() {

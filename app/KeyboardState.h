@@ -13,6 +13,17 @@
 // though it is up by then), unless the
 // press says the key was already down (a key held through a loss of the
 // focus, reported released when it went and held when it came back).
+//
+// Keys the system took are not the program's: a menu loop or a move or size
+// loop of DefWindowProc takes the key messages out of the queue itself, and
+// the key table follows them (the Escape that closes the window menu, the
+// Enter that ends a keyboard move); a minimised window draws no frames,
+// while an active one still gets the keys typed. At the end of such a
+// stretch the table as it stands becomes the previous snapshot and the
+// presses from before it are forgotten, so nothing from the stretch is a
+// press in the next frame; keys that reach the window procedure after it
+// count as ever. A loop that took no key (Alt with a letter, which the
+// system closes again at once) leaves the snapshots as they are.
 
 #include <cstdint>
 
@@ -34,6 +45,23 @@ public:
     static void keyWentDown(int vk, bool wasDown);
     // Called by the window procedure for each key-up message.
     static void keyWentUp(int vk);
+
+    // The system's modal loop begins (WM_ENTERMENULOOP, WM_ENTERSIZEMOVE,
+    // or DefWindowProc is handed a command that runs one) and ends
+    // (WM_EXITMENULOOP, WM_EXITSIZEMOVE, DefWindowProc's return). Loops
+    // nest (the menu's loop inside its command); at the end of the
+    // outermost, unless the key table is as it was at its beginning,
+    // forgetPresses().
+    static void systemLoopBegins();
+    static void systemLoopEnded();
+    // The key table as it stands becomes the previous snapshot, and what
+    // went down or up before now is forgotten (at the restore from
+    // minimised, and at the end of a modal loop).
+    static void forgetPresses();
+    // At activation: a key the table shows held that is not down on the
+    // keyboard (released while another window had the focus, its release
+    // sent there) is cleared from the table.
+    static void releaseKeysUpOnTheKeyboard();
 
     // Held in the current snapshot.
     bool keyDown(int vk) const;

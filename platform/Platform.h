@@ -68,12 +68,32 @@ constexpr std::uint32_t WM_KEYDOWN = 0x0100;   // wParam: virtual-key code; lPar
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;  // key down while Alt is held
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+constexpr std::uint32_t WM_SYSCHAR = 0x0106;     // the character of a key pressed with Alt held
 constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;  // wParam: SC_* (low four bits are the system's own)
+// Sent while a menu is open for a key that is none of its items' letters:
+// wParam low word the character, high word the menu's kind; the answer's
+// high word says what the menu does (MNC_*), the default (0) rings the bell.
+constexpr std::uint32_t WM_MENUCHAR = 0x0120;
+// The system's own modal loops, run inside DefWindowProc, which take the key
+// messages out of the queue themselves (the key table follows them, the
+// window procedure sees none): a menu's, and the one that moves or sizes the
+// window. Sent once as each begins and once as it ends.
+constexpr std::uint32_t WM_ENTERMENULOOP = 0x0211;
+constexpr std::uint32_t WM_EXITMENULOOP = 0x0212;
+constexpr std::uint32_t WM_ENTERSIZEMOVE = 0x0231;
+constexpr std::uint32_t WM_EXITSIZEMOVE = 0x0232;
 
 // WM_SYSCOMMAND commands.
+constexpr WParam SC_SIZE = 0xF000;
+constexpr WParam SC_MOVE = 0xF010;
 constexpr WParam SC_MINIMIZE = 0xF020;
+constexpr WParam SC_MOUSEMENU = 0xF090;  // the window menu from a click on the title bar's icon
+constexpr WParam SC_KEYMENU = 0xF100;    // the window menu by Alt (lParam: the character, 0 for Alt alone)
 constexpr WParam SC_CLOSE = 0xF060;
 constexpr WParam SC_RESTORE = 0xF120;
+
+// WM_MENUCHAR answers (the high word): close the menu, without a bell.
+constexpr std::uint32_t MNC_CLOSE = 1;
 
 // WM_SIZE kinds.
 constexpr WParam SIZE_RESTORED = 0;
@@ -285,6 +305,21 @@ public:
     // The 256-byte key table by virtual-key code, bit 7 set for a held key.
     // It reflects the key messages dispatched so far.
     virtual bool getKeyboardState(std::uint8_t table[256]) = 0;
+    // Replaces that table (as SetKeyboardState does) until the next key
+    // messages change it. False where it cannot be set.
+    virtual bool setKeyboardState(const std::uint8_t table[256]) {
+        (void)table;
+        return false;
+    }
+    // Whether the key is down on the keyboard now, wherever its messages went
+    // (as GetAsyncKeyState says): a key released while another window had
+    // the focus is up here while the table above may still show it held. A
+    // backend that brings its table in line with the keyboard whenever the
+    // focus comes back (the SDL one) keeps this default: the table.
+    virtual bool keyPhysicallyDown(int vk) {
+        std::uint8_t table[256] = {};
+        return getKeyboardState(table) && (table[vk & 0xFF] & 0x80) != 0;
+    }
     // Shows a modal box and returns when the user dismisses it.
     virtual int messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) = 0;
 

@@ -68,6 +68,8 @@ set_tests_properties(win32_seam_contract_win32 PROPERTIES RUN_SERIAL TRUE)
 list(APPEND WIN32_TEST_NAMES win32_seam_contract_win32)
 # Helpers that the end-to-end tests run under Wine.
 add_executable(e2e_set_display_mode e2e-windows/helpers/set_display_mode.c)
+add_executable(e2e_show_window e2e-windows/helpers/show_window.c)
+add_executable(e2e_key_seen e2e-windows/helpers/key_seen.c)
 add_executable(e2e_send_dpi_changed e2e-windows/helpers/send_dpi_changed.c)
 
 # End-to-end: tarnwick.exe under Wine in a real window on a virtual X server

@@ -129,6 +129,8 @@ void KeyTable::set(int vk, bool down) {
 
 void KeyTable::copyFrom(const KeyTable& other) { std::memcpy(keys_, other.keys_, sizeof keys_); }
 
+void KeyTable::setBytes(const std::uint8_t table[256]) { std::memcpy(keys_, table, sizeof keys_); }
+
 // ---- Classes ------------------------------------------------------------------------
 
 Win32Model::Win32Model(Platform& desktop, WindowHandle firstHandle) : desktop_(desktop), nextHandle_(firstHandle) {}

@@ -79,6 +79,8 @@ public:
     bool altHeld() const { return held(VK_MENU); }
     const std::uint8_t* bytes() const { return keys_; }
     void copyFrom(const KeyTable& other);
+    // Takes the table as given, byte for byte (SetKeyboardState).
+    void setBytes(const std::uint8_t table[256]);
 
 private:
     std::uint8_t keys_[256] = {};

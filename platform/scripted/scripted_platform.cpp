@@ -101,12 +101,23 @@ void ScriptedPlatform::queueMessage(WindowHandle window, std::uint32_t message, 
 }
 
 void ScriptedPlatform::queueKey(WindowHandle window, int vk, bool down, bool repeat) {
+    keyBackOnTheKeyboard(vk);
     model_.postKey(window, model::keyFor(vk), down, repeat);
+}
+
+void ScriptedPlatform::releaseElsewhere(int vk) {
+    releasedElsewhere_[model::sidedCode(model::keyFor(vk & 0xFF))] = true;
+}
+
+void ScriptedPlatform::keyBackOnTheKeyboard(int vk) {
+    releasedElsewhere_[vk & 0xFF] = false;
+    releasedElsewhere_[model::sidedCode(model::keyFor(vk & 0xFF))] = false;
 }
 
 void ScriptedPlatform::queueQuit(int exitCode) { model_.postQuit(exitCode); }
 
 void ScriptedPlatform::setKeyState(int vk, bool down) {
+    keyBackOnTheKeyboard(vk);
     model_.dispatchedKeys().set(vk, down);
     model_.recountQueuedKeys();
 }
@@ -519,6 +530,7 @@ void ScriptedPlatform::postQuitMessage(int exitCode) {
 }
 
 LResult ScriptedPlatform::defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (insideDefWindowProc) insideDefWindowProc(*this, Message{window, message, wParam, lParam});
     return model_.defWindowProc(window, message, wParam, lParam);
 }
 
@@ -544,6 +556,26 @@ bool ScriptedPlatform::getKeyboardState(std::uint8_t table[256]) {
     if (shouldFail("getKeyboardState")) return false;
     std::memcpy(table, model_.dispatchedKeys().bytes(), 256);
     return true;
+}
+
+bool ScriptedPlatform::setKeyboardState(const std::uint8_t table[256]) {
+    record("setKeyboardState");
+    if (shouldFail("setKeyboardState")) return false;
+    model_.dispatchedKeys().setBytes(table);
+    model_.recountQueuedKeys();
+    return true;
+}
+
+bool ScriptedPlatform::keyPhysicallyDown(int vk) {
+    // Not recorded: the program asks for every key at each activation.
+    vk &= 0xFF;
+    // A generic code is down while either side is.
+    switch (vk) {
+    case VK_SHIFT: return keyPhysicallyDown(VK_LSHIFT) || keyPhysicallyDown(VK_RSHIFT);
+    case VK_CONTROL: return keyPhysicallyDown(VK_LCONTROL) || keyPhysicallyDown(VK_RCONTROL);
+    case VK_MENU: return keyPhysicallyDown(VK_LMENU) || keyPhysicallyDown(VK_RMENU);
+    default: return !releasedElsewhere_[vk] && model_.queuedKeys().held(vk);
+    }
 }
 
 int ScriptedPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {

@@ -149,8 +149,15 @@ public:
     // told by its scan code and right Ctrl and Alt by the extended bit.
     void queueKey(WindowHandle window, int vk, bool down, bool repeat = false);
     void queueQuit(int exitCode);
-    // Sets the key table directly, as if the key had been pressed earlier.
+    // Sets the key table directly, as if the key had been pressed earlier
+    // (or as a modal loop of the system leaves it, which takes the key
+    // messages out of the queue itself).
     void setKeyState(int vk, bool down);
+    // The key goes up on the keyboard while another window has the focus:
+    // its release goes there, so no message comes and the table still shows
+    // it held; keyPhysicallyDown says it is up. The next queueKey or
+    // setKeyState of the key ends that.
+    void releaseElsewhere(int vk);
     // Delivers a message synchronously (a "sent" message), recorded as a dispatch.
     LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam = 0, LParam lParam = 0);
     // Replays a message real Windows sends, word for word, through the model
@@ -174,6 +181,10 @@ public:
     // each swapBuffers, with the number of swaps so far.
     std::function<void(ScriptedPlatform&)> onIdle;
     std::function<void(ScriptedPlatform&, int swapCount)> onSwap;
+    // insideDefWindowProc: each message handed to defWindowProc, before the
+    // model's own handling (a test's stand-in for a loop of the system's that
+    // runs there, taking keys with setKeyState).
+    std::function<void(ScriptedPlatform&, const Message&)> insideDefWindowProc;
     void setFrameLimit(int swaps);  // default 100000
     int frameLimit() const { return frameLimit_; }
 
@@ -237,6 +248,9 @@ public:
     int screenHeight() override;
     int logPixelsY() override;
     bool getKeyboardState(std::uint8_t table[256]) override;
+    bool setKeyboardState(const std::uint8_t table[256]) override;
+    // The keys as the messages queued so far leave them, less those released elsewhere.
+    bool keyPhysicallyDown(int vk) override;
     int messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) override;
     void setInterruptHandler(void (*onInterrupt)()) override;
     DeviceContext getDC(WindowHandle window) override;
@@ -275,6 +289,8 @@ private:
     Window* windowOfDC(DeviceContext dc);
     std::string classOf(WindowHandle handle) const;
     std::string classOfDC(DeviceContext dc) const;
+    bool releasedElsewhere_[256] = {};
+    void keyBackOnTheKeyboard(int vk);
     Rect insetsFor(std::uint32_t style) const;
     void clientSize(const Window& w, std::int32_t& width, std::int32_t& height, bool asShown = false) const;
     void reportSizeIfChanged(Window& w);

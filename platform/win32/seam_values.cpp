@@ -39,6 +39,17 @@ constexpr std::int64_t SIZE_RESTORED_VALUE = static_cast<std::int64_t>(SIZE_REST
 constexpr std::int64_t SIZE_MINIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MINIMIZED);
 constexpr std::int64_t SIZE_MAXIMIZED_VALUE = static_cast<std::int64_t>(SIZE_MAXIMIZED);
 constexpr std::int64_t WM_DPICHANGED_VALUE = static_cast<std::int64_t>(WM_DPICHANGED);
+constexpr std::int64_t SC_SIZE_VALUE = static_cast<std::int64_t>(SC_SIZE);
+constexpr std::int64_t SC_MOVE_VALUE = static_cast<std::int64_t>(SC_MOVE);
+constexpr std::int64_t SC_MOUSEMENU_VALUE = static_cast<std::int64_t>(SC_MOUSEMENU);
+constexpr std::int64_t SC_KEYMENU_VALUE = static_cast<std::int64_t>(SC_KEYMENU);
+constexpr std::int64_t WM_SYSCHAR_VALUE = static_cast<std::int64_t>(WM_SYSCHAR);
+constexpr std::int64_t WM_MENUCHAR_VALUE = static_cast<std::int64_t>(WM_MENUCHAR);
+constexpr std::int64_t WM_ENTERMENULOOP_VALUE = static_cast<std::int64_t>(WM_ENTERMENULOOP);
+constexpr std::int64_t WM_EXITMENULOOP_VALUE = static_cast<std::int64_t>(WM_EXITMENULOOP);
+constexpr std::int64_t WM_ENTERSIZEMOVE_VALUE = static_cast<std::int64_t>(WM_ENTERSIZEMOVE);
+constexpr std::int64_t WM_EXITSIZEMOVE_VALUE = static_cast<std::int64_t>(WM_EXITSIZEMOVE);
+constexpr std::int64_t MNC_CLOSE_VALUE = static_cast<std::int64_t>(MNC_CLOSE);
 constexpr std::int64_t WA_INACTIVE_VALUE = static_cast<std::int64_t>(WA_INACTIVE);
 constexpr std::int64_t WA_ACTIVE_VALUE = static_cast<std::int64_t>(WA_ACTIVE);
 constexpr std::int64_t WA_CLICKACTIVE_VALUE = static_cast<std::int64_t>(WA_CLICKACTIVE);
@@ -126,6 +137,17 @@ constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN
 #undef SIZE_MINIMIZED
 #undef SIZE_MAXIMIZED
 #undef WM_DPICHANGED
+#undef SC_SIZE
+#undef SC_MOVE
+#undef SC_MOUSEMENU
+#undef SC_KEYMENU
+#undef WM_SYSCHAR
+#undef WM_MENUCHAR
+#undef WM_ENTERMENULOOP
+#undef WM_EXITMENULOOP
+#undef WM_ENTERSIZEMOVE
+#undef WM_EXITSIZEMOVE
+#undef MNC_CLOSE
 #undef WA_INACTIVE
 #undef WA_ACTIVE
 #undef WA_CLICKACTIVE
@@ -216,6 +238,17 @@ static_assert(static_cast<std::int64_t>(platform::SIZE_RESTORED) == SIZE_RESTORE
 static_assert(static_cast<std::int64_t>(platform::SIZE_MINIMIZED) == SIZE_MINIMIZED_VALUE, "SIZE_MINIMIZED");
 static_assert(static_cast<std::int64_t>(platform::SIZE_MAXIMIZED) == SIZE_MAXIMIZED_VALUE, "SIZE_MAXIMIZED");
 static_assert(static_cast<std::int64_t>(platform::WM_DPICHANGED) == WM_DPICHANGED_VALUE, "WM_DPICHANGED");
+static_assert(static_cast<std::int64_t>(platform::SC_SIZE) == SC_SIZE_VALUE, "SC_SIZE");
+static_assert(static_cast<std::int64_t>(platform::SC_MOVE) == SC_MOVE_VALUE, "SC_MOVE");
+static_assert(static_cast<std::int64_t>(platform::SC_MOUSEMENU) == SC_MOUSEMENU_VALUE, "SC_MOUSEMENU");
+static_assert(static_cast<std::int64_t>(platform::SC_KEYMENU) == SC_KEYMENU_VALUE, "SC_KEYMENU");
+static_assert(static_cast<std::int64_t>(platform::WM_SYSCHAR) == WM_SYSCHAR_VALUE, "WM_SYSCHAR");
+static_assert(static_cast<std::int64_t>(platform::WM_MENUCHAR) == WM_MENUCHAR_VALUE, "WM_MENUCHAR");
+static_assert(static_cast<std::int64_t>(platform::WM_ENTERMENULOOP) == WM_ENTERMENULOOP_VALUE, "WM_ENTERMENULOOP");
+static_assert(static_cast<std::int64_t>(platform::WM_EXITMENULOOP) == WM_EXITMENULOOP_VALUE, "WM_EXITMENULOOP");
+static_assert(static_cast<std::int64_t>(platform::WM_ENTERSIZEMOVE) == WM_ENTERSIZEMOVE_VALUE, "WM_ENTERSIZEMOVE");
+static_assert(static_cast<std::int64_t>(platform::WM_EXITSIZEMOVE) == WM_EXITSIZEMOVE_VALUE, "WM_EXITSIZEMOVE");
+static_assert(static_cast<std::int64_t>(platform::MNC_CLOSE) == MNC_CLOSE_VALUE, "MNC_CLOSE");
 static_assert(static_cast<std::int64_t>(platform::WA_INACTIVE) == WA_INACTIVE_VALUE, "WA_INACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_ACTIVE) == WA_ACTIVE_VALUE, "WA_ACTIVE");
 static_assert(static_cast<std::int64_t>(platform::WA_CLICKACTIVE) == WA_CLICKACTIVE_VALUE, "WA_CLICKACTIVE");

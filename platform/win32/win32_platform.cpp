@@ -297,6 +297,14 @@ public:
 
     bool getKeyboardState(std::uint8_t table[256]) override { return GetKeyboardState(table) != 0; }
 
+    bool setKeyboardState(const std::uint8_t table[256]) override {
+        BYTE keys[256];
+        std::memcpy(keys, table, sizeof keys);
+        return SetKeyboardState(keys) != 0;
+    }
+
+    bool keyPhysicallyDown(int vk) override { return (GetAsyncKeyState(vk & 0xFF) & 0x8000) != 0; }
+
     int messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) override {
         // The user has already asked the program to end: no one waits for the box.
         if (g_onInterrupt.load() != nullptr && g_interruptRequests.load() > 0) return 0;

@@ -15,6 +15,9 @@
 #   start_display_with_modes    a 1920x1080 display that also offers
 #                               1280x720, and the Windows helper that sets
 #                               the mode ($SET_DISPLAY_MODE)
+#   start_wine_framed_desktop   a 1920x1080 display (1280x720 offered too),
+#                               openbox binding nothing, and a Wine prefix
+#                               whose windows Wine frames itself
 
 : "${TARNWICK_EXE:?TARNWICK_EXE must name tarnwick.exe}"
 export TARNWICK_BIN="${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/run-exe.sh"
@@ -135,12 +138,47 @@ expect_geometry() {  # expect_geometry "X Y W H" LABEL
 # The Linux tests' helper that adds a mode to the virtual screen, built here:
 # the virtual server offers none but its first, and Wine offers the modes
 # the server has when its desktop starts.
-start_display_with_modes() {
+offer_display_modes() {
   SET_DISPLAY_MODE="${TARNWICK_BUILD_DIR:?}/tests/e2e_set_display_mode.exe"
   [ -e "$SET_DISPLAY_MODE" ] || fail "no $SET_DISPLAY_MODE (build the tests first)"
   local add_mode="$E2E_TMP/set_screen_mode"
   cc -o "$add_mode" "$TARNWICK_SOURCE_DIR/tests/e2e/helpers/set_screen_mode.c" -lXrandr -lX11 ||
     fail "the screen-mode helper did not build"
-  start_display 1920x1080
   "$add_mode" 1280 720 && "$add_mode" 1920 1080 || fail "the virtual screen does not take a 1280x720 mode"
+}
+start_display_with_modes() {
+  start_display 1920x1080
+  offer_display_modes
+}
+
+# Windows that the window manager does not manage, so that Wine draws the
+# caption and DefWindowProc runs its own window menu and move loop as
+# Windows does, as in a Wine virtual desktop (a window framed by openbox has
+# openbox's; and Wine hands a managed window's keyboard move to the window
+# manager by _NET_WM_MOVERESIZE at times). openbox runs with a configuration
+# of its own: no key or mouse binding, so every key and click reaches Wine,
+# and any window it does frame undecorated at 0,0. The screen offers
+# 1280x720 too, which $SET_DISPLAY_MODE sets.
+start_wine_framed_desktop() {
+  cat >"$E2E_TMP/openbox.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <applications>
+    <application class="*"><decor>no</decor><position force="yes"><x>0</x><y>0</y></position></application>
+  </applications>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+EOF
+  start_display --no-wm 1920x1080
+  openbox --config-file "$E2E_TMP/openbox.xml" --sm-disable --startup "touch $E2E_TMP/wm-ready" \
+    >"$E2E_TMP/openbox.log" 2>&1 &
+  WM_PID=$!
+  wait_for 30 test -e "$E2E_TMP/wm-ready" || fail "openbox did not start: $(tail -n 5 "$E2E_TMP/openbox.log")"
+  offer_display_modes
+
+  start_wine
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+    fail "unmanaged windows could not be set"
 }

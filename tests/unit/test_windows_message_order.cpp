@@ -351,4 +351,293 @@ TEST_F(WindowsSequences, CloseBoxAndAltF4EndTheRunWithStatusZero) {
     }
 }
 
+
+// ---- The system's menu and move loops -------------------------------------------
+//
+// Windows' own order for its window menu and its move loop, as its
+// documentation gives it:
+//   - DefWindowProc makes WM_SYSCOMMAND of Alt+Space (WM_SYSCHAR ' ':
+//     SC_KEYMENU with the character), of Alt with a letter (SC_KEYMENU with
+//     the letter), of a click on the title bar's icon (SC_MOUSEMENU) and of
+//     a press on the title bar (SC_MOVE with HTCAPTION in the low bits); a
+//     right-click on the title bar is WM_CONTEXTMENU, which it answers with
+//     the window menu as a pop-up (TrackPopupMenu);
+//   - a menu's modal loop sends WM_ENTERMENULOOP (wParam TRUE for a pop-up
+//     menu), WM_INITMENU, WM_INITMENUPOPUP (high word of lParam TRUE for the
+//     window menu) and, as the menu closes, WM_MENUSELECT with 0xFFFF in
+//     the high word of wParam and no menu, then WM_EXITMENULOOP; a chosen
+//     item's WM_SYSCOMMAND (the menu's Move: SC_MOVE) comes after the loop;
+//   - for a key that is no item's letter the menu sends WM_MENUCHAR (the
+//     character, and MF_SYSMENU for the window menu) and does what the
+//     answer's high word says: 0 (DefWindowProc's answer) rings the bell,
+//     MNC_CLOSE closes the menu;
+//   - the move loop sends WM_ENTERSIZEMOVE and, once it ends (Enter, Escape,
+//     the button let go), WM_EXITSIZEMOVE;
+//   - both loops take the key messages out of the queue themselves: the
+//     window procedure sees none of them, and the thread's key table changes
+//     as they are removed (GetKeyboardState).
+// Each loop runs inside DefWindowProc's handling of the message that starts
+// it (WM_SYSCHAR, then WM_SYSCOMMAND; a press on the title bar, then
+// WM_SYSCOMMAND; WM_CONTEXTMENU), and the rows nest them so. A loop ends at
+// a key's press; that key's release comes to the window procedure
+// afterwards, frames having run in between.
+//
+// After each row the program still runs, windowed, draws, and Escape still
+// ends it with status 0.
+
+namespace loops {
+
+constexpr std::uint32_t WM_CONTEXTMENU = 0x007B;
+constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
+constexpr std::uint32_t WM_NCRBUTTONDOWN = 0x00A4;
+constexpr std::uint32_t WM_NCRBUTTONUP = 0x00A5;
+constexpr std::uint32_t WM_INITMENU = 0x0116;
+constexpr std::uint32_t WM_INITMENUPOPUP = 0x0117;
+constexpr std::uint32_t WM_MENUSELECT = 0x011F;
+constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
+constexpr WParam HTCAPTION = 2;
+constexpr WParam HTSYSMENU = 3;
+constexpr WParam MF_SYSMENU = 0x2000;
+constexpr LParam WINDOW_MENU = 0x5A5A;  // the window menu's handle, as these messages carry it
+constexpr LParam ON_THE_TITLE = size(700, 250);  // a point on the title bar (screen coordinates)
+constexpr int KEY_H = 0x48;
+constexpr int KEY_M = 0x4D;
+constexpr int KEY_W = 0x57;
+
+struct LoopStep {
+    enum Kind {
+        Key,    // a key message the program's own loop dispatches to the procedure
+        Taken,  // a key message the system's loop took out of the queue
+        Sent,   // a message the system sends to the procedure
+        Frame,  // the program's loop draws a frame
+    } kind;
+    const char* what;
+    std::uint32_t message = 0;  // Sent
+    WParam wParam = 0;
+    LParam lParam = 0;
+    int vk = 0;  // Key, Taken
+    bool down = false;
+    // Sent: the answer's high word, where it matters; Frame: the help shown.
+    int expect = -1;
+    // Sent: what happens inside DefWindowProc's handling of the message
+    // (the loop it runs), before it returns.
+    std::vector<LoopStep> inside = {};
+};
+
+LoopStep key(const char* what, int vk, bool down) { return {LoopStep::Key, what, 0, 0, 0, vk, down}; }
+LoopStep taken(const char* what, int vk, bool down) { return {LoopStep::Taken, what, 0, 0, 0, vk, down}; }
+LoopStep sent(const char* what, std::uint32_t message, WParam wParam, LParam lParam,
+              std::vector<LoopStep> inside = {}, int answerHigh = -1) {
+    return {LoopStep::Sent, what, message, wParam, lParam, 0, false, answerHigh, std::move(inside)};
+}
+LoopStep frame(const char* what, bool help = false) { return {LoopStep::Frame, what, 0, 0, 0, 0, false, help}; }
+
+std::vector<LoopStep> steps(std::initializer_list<std::vector<LoopStep>> parts) {
+    std::vector<LoopStep> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The window menu's loop, inside the command that opens it (`popup`: by
+// TrackPopupMenu), with what happens in it, closing as the menu closes.
+std::vector<LoopStep> menuLoop(std::vector<LoopStep> within, WParam popup = 0) {
+    return steps({{sent("menu loop entered", WM_ENTERMENULOOP, popup, 0),
+                   sent("WM_INITMENU", WM_INITMENU, WParam(WINDOW_MENU), 0),
+                   sent("WM_INITMENUPOPUP, the window menu", WM_INITMENUPOPUP, WParam(WINDOW_MENU), LParam(1) << 16)},
+                  within,
+                  {sent("WM_MENUSELECT: closed", WM_MENUSELECT, 0xFFFF0000u, 0),
+                   sent("menu loop left", WM_EXITMENULOOP, popup, 0)}});
+}
+// Alt+Space: WM_SYSCHAR ' ', in whose handling SC_KEYMENU runs the menu.
+std::vector<LoopStep> altSpace(std::vector<LoopStep> inMenu) {
+    return {key("Alt down", VK_LMENU, true), key("Space down (WM_SYSKEYDOWN)", VK_SPACE, true),
+            sent("WM_SYSCHAR ' '", WM_SYSCHAR, ' ', 0x20390001,
+                 {sent("SC_KEYMENU ' '", WM_SYSCOMMAND, SC_KEYMENU, ' ',
+                       menuLoop(steps({{taken("Space up", VK_SPACE, false), taken("Alt up", VK_LMENU, false)},
+                                       inMenu})))})};
+}
+// The menu's Move, chosen by M: the menu closes, then SC_MOVE comes, in
+// whose handling the move loop runs until a key's press ends it.
+std::vector<LoopStep> keyboardMove(std::vector<LoopStep> inMove) {
+    return steps({altSpace({taken("M down", KEY_M, true)}),
+                  {sent("SC_MOVE", WM_SYSCOMMAND, SC_MOVE, 0,
+                        steps({{sent("move loop entered", WM_ENTERSIZEMOVE, 0, 0), taken("M up", KEY_M, false)},
+                               inMove,
+                               {sent("move loop left", WM_EXITSIZEMOVE, 0, 0)}}))}});
+}
+std::vector<LoopStep> released(int vk, const char* what) {
+    return {frame("the first frame after the loop"), key(what, vk, false), frame("a frame after the release")};
+}
+// Alt held, then a letter that is no item's: SC_KEYMENU with the letter,
+// WM_MENUCHAR, whose answer closes the menu.
+std::vector<LoopStep> altLetter(int vk, WParam letter, LParam lParam) {
+    return {key("Alt down", VK_LMENU, true), frame("Alt held"), key("the letter down (WM_SYSKEYDOWN)", vk, true),
+            sent("WM_SYSCHAR", WM_SYSCHAR, letter, lParam,
+                 {sent("SC_KEYMENU with the letter", WM_SYSCOMMAND, SC_KEYMENU, LParam(letter),
+                       {sent("menu loop entered", WM_ENTERMENULOOP, 0, 0),
+                        sent("WM_INITMENU", WM_INITMENU, WParam(WINDOW_MENU), 0),
+                        sent("WM_MENUCHAR: MNC_CLOSE, no bell", WM_MENUCHAR, MF_SYSMENU << 16 | letter, WINDOW_MENU,
+                             {}, int(MNC_CLOSE)),
+                        sent("WM_MENUSELECT: closed", WM_MENUSELECT, 0xFFFF0000u, 0),
+                        sent("menu loop left", WM_EXITMENULOOP, 0, 0)})})};
+}
+
+struct LoopRow {
+    const char* name;
+    std::vector<LoopStep> steps;
+};
+
+const std::vector<LoopRow>& loopRows() {
+    static const std::vector<LoopRow> table = {
+        {"Alt+Space, Escape, Escape",
+         steps({altSpace({taken("Escape down: the pop-up closes", VK_ESCAPE, true), taken("Escape up", VK_ESCAPE, false),
+                          taken("Escape down: the menu ends", VK_ESCAPE, true)}),
+                released(VK_ESCAPE, "Escape up")})},
+        {"Alt+Space, Escape, Alt",
+         steps({altSpace({taken("Escape down", VK_ESCAPE, true), taken("Escape up", VK_ESCAPE, false),
+                          taken("Alt down: the menu ends", VK_LMENU, true)}),
+                released(VK_LMENU, "Alt up")})},
+        {"Alt+Space, M, Left x3, Enter",
+         steps({keyboardMove({taken("Left down", VK_LEFT, true), taken("Left up", VK_LEFT, false),
+                              taken("Left down", VK_LEFT, true), taken("Left up", VK_LEFT, false),
+                              taken("Left down", VK_LEFT, true), taken("Left up", VK_LEFT, false),
+                              taken("Enter down: the move ends", VK_RETURN, true)}),
+                released(VK_RETURN, "Enter up")})},
+        {"Alt+Space, M, Escape",
+         steps({keyboardMove({taken("Escape down: the move is cancelled", VK_ESCAPE, true)}),
+                released(VK_ESCAPE, "Escape up")})},
+        // Wine 8 waits for the first key of a keyboard move before it enters
+        // the loop, and ends an Escape there with no loop messages at all.
+        {"Alt+Space, M, Escape, as Wine orders it",
+         steps({altSpace({taken("M down", KEY_M, true)}),
+                {sent("SC_MOVE", WM_SYSCOMMAND, SC_MOVE, 0,
+                      {taken("M up", KEY_M, false), taken("Escape down: no move after all", VK_ESCAPE, true)})},
+                released(VK_ESCAPE, "Escape up")})},
+        {"a title-bar drag cancelled with Escape",
+         steps({{sent("pressed on the title bar", WM_NCLBUTTONDOWN, HTCAPTION, ON_THE_TITLE,
+                      {sent("SC_MOVE | HTCAPTION", WM_SYSCOMMAND, SC_MOVE | HTCAPTION, ON_THE_TITLE,
+                            {sent("move loop entered", WM_ENTERSIZEMOVE, 0, 0),
+                             taken("Escape down: the drag is cancelled", VK_ESCAPE, true),
+                             sent("the capture goes", WM_CAPTURECHANGED, 0, 0),
+                             sent("move loop left", WM_EXITSIZEMOVE, 0, 0)})})},
+                released(VK_ESCAPE, "Escape up")})},
+        {"right-click on the title bar, Escape",
+         steps({{sent("right button down on the title bar", WM_NCRBUTTONDOWN, HTCAPTION, ON_THE_TITLE),
+                 sent("right button up", WM_NCRBUTTONUP, HTCAPTION, ON_THE_TITLE),
+                 sent("WM_CONTEXTMENU", WM_CONTEXTMENU, 0, ON_THE_TITLE,
+                      menuLoop({taken("Escape down: the menu ends", VK_ESCAPE, true)}, 1))},
+                released(VK_ESCAPE, "Escape up")})},
+        {"the icon clicked, Escape, Escape",
+         steps({{sent("pressed on the icon", WM_NCLBUTTONDOWN, HTSYSMENU, ON_THE_TITLE,
+                      {sent("SC_MOUSEMENU | HTSYSMENU", WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, ON_THE_TITLE,
+                            menuLoop({taken("Escape down: the pop-up closes", VK_ESCAPE, true),
+                                      taken("Escape up", VK_ESCAPE, false),
+                                      taken("Escape down: the menu ends", VK_ESCAPE, true)}))})},
+                released(VK_ESCAPE, "Escape up")})},
+        // Alt held (after Alt+Enter, say), then a letter: no bell, and the
+        // letter is the program's (the loop took no key): H shows the help.
+        {"Alt held, then H",
+         steps({altLetter(KEY_H, 'h', 0x20230001),
+                {frame("the help shown", true), key("H up", KEY_H, false), key("Alt up", VK_LMENU, false),
+                 frame("the help still shown", true)}})},
+        {"Alt held, then W",
+         steps({altLetter(KEY_W, 'w', 0x20110001),
+                {frame("W held"), key("W up", KEY_W, false), key("Alt up", VK_LMENU, false), frame("let go")}})},
+    };
+    return table;
+}
+
+void PrintTo(const LoopRow& row, std::ostream* out) { *out << row.name; }
+
+}  // namespace loops
+
+class WindowsModalLoops : public MessageOrderBase, public ::testing::WithParamInterface<loops::LoopRow> {
+protected:
+    void TearDown() override {
+        sp.insideDefWindowProc = nullptr;
+        MessageOrderBase::TearDown();
+    }
+
+    void run(const std::vector<loops::LoopStep>& steps) {
+        using loops::LoopStep;
+        for (const LoopStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            switch (step.kind) {
+            case LoopStep::Key: {
+                // The program's own loop takes it from the queue and dispatches it.
+                sp.queueKey(g_app.window, step.vk, step.down);
+                Message message;
+                ASSERT_TRUE(sp.peekMessage(message));
+                sp.dispatchMessage(message);
+                break;
+            }
+            case LoopStep::Taken: sp.setKeyState(step.vk, step.down); break;
+            case LoopStep::Sent: send(step); break;
+            case LoopStep::Frame:
+                ASSERT_TRUE(sp.windowExists(g_app.window)) << "the program has ended";
+                EXPECT_EQ(loop(), Loop::Draws);
+                EXPECT_FALSE(g_app.fullScreen);
+                EXPECT_EQ(g_app.helpVisible, step.expect == 1);
+                for (const Message& m : sp.queue()) EXPECT_NE(m.message, WM_CLOSE) << "the frame asked for the close";
+                break;
+            }
+        }
+    }
+
+    // The message to the procedure; what happens inside DefWindowProc's
+    // handling of it happens when the procedure hands it there.
+    void send(const loops::LoopStep& step) {
+        Pending pending{&step, step.inside.empty()};
+        pending_.push_back(&pending);
+        const LResult answer = sp.replay(g_app.window, step.message, step.wParam, step.lParam);
+        pending_.pop_back();
+        EXPECT_TRUE(pending.ran) << "the procedure did not hand the message to DefWindowProc";
+        if (step.expect >= 0) {
+            EXPECT_EQ(int((std::uint64_t(answer) >> 16) & 0xFFFFu), step.expect) << "the answer's high word";
+        }
+    }
+
+    // Installed once: the innermost message being sent, when it reaches
+    // DefWindowProc, runs its steps there.
+    void runInsideDefWindowProc() {
+        sp.insideDefWindowProc = [this](ScriptedPlatform&, const Message& m) {
+            if (pending_.empty()) return;
+            Pending& top = *pending_.back();
+            if (top.ran || m.message != top.step->message || m.wParam != top.step->wParam ||
+                m.lParam != top.step->lParam)
+                return;
+            top.ran = true;
+            run(top.step->inside);
+        };
+    }
+
+    struct Pending {
+        const loops::LoopStep* step;
+        bool ran;
+    };
+    std::vector<Pending*> pending_;
+};
+
+TEST_P(WindowsModalLoops, TheSystemsKeysAreNotTheProgramsAndTheProgramRunsOn) {
+    runInsideDefWindowProc();
+    run(GetParam().steps);
+    // The program runs on, windowed, and draws; Escape still ends it with 0.
+    ASSERT_TRUE(sp.windowExists(g_app.window)) << "the program has ended";
+    EXPECT_EQ(loop(), Loop::Draws);
+    ASSERT_TRUE(sp.windowExists(g_app.window)) << "the program has ended";
+    EXPECT_FALSE(g_app.fullScreen);
+    sp.queueKey(g_app.window, VK_ESCAPE, true);
+    sp.queueKey(g_app.window, VK_ESCAPE, false);
+    EXPECT_EQ(runMessageLoop(drawNothing), 0);
+    EXPECT_FALSE(sp.windowExists(g_app.window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowsModalLoops, ::testing::ValuesIn(loops::loopRows()),
+                         [](const ::testing::TestParamInfo<loops::LoopRow>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
 }  // namespace
