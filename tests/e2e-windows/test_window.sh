@@ -17,15 +17,6 @@ wait_window
 [ "$(xdotool getwindowname "$WIN")" = "Tarnwick" ] || fail "window title is '$(xdotool getwindowname "$WIN")'"
 wait_active
 
-expect_geometry() {  # expect_geometry "X Y W H" LABEL
-  local seen=""
-  for _ in $(seq 200); do
-    seen=$(client_geometry)
-    [ "$seen" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$2: client area '$seen', expected '$1'"
-}
 expect_geometry "480 270 960 540" "at start"
 
 wait_text '^Vertical sync: disabled$' "at start"
