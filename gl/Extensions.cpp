@@ -1,7 +1,5 @@
 #include "gl/Extensions.h"
 
-#include <cstring>
-
 #include "app/AppState.h"
 #include "platform/Platform.h"
 
@@ -15,18 +13,6 @@ platform::PfnSwapIntervalEXT pfnSwapInterval = nullptr;
 bool swapIntervalLookedUp = false;
 
 }  // namespace
-
-bool extensionListContains(const char* names, const char* name) {
-    if (names == nullptr || name == nullptr) return false;
-    const std::size_t length = std::strlen(name);
-    if (length == 0 || std::strchr(name, ' ') != nullptr) return false;
-    for (const char* p = names; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool startsWord = p == names || p[-1] == ' ';
-        const bool endsWord = p[length] == ' ' || p[length] == '\0';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
 
 bool isExtensionSupported(const char* name) {
     platform::Platform& p = platform::current();

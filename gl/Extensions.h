@@ -1,6 +1,8 @@
 #pragma once
 // Extension tests and the swap interval.
 
+#include "platform/ExtensionNames.h"
+
 // True when the current context's GL extension names or the window system's
 // extension names contain `name` as a whole blank-separated word. Both
 // strings are asked for at the first test and kept; one the driver did not
@@ -12,9 +14,8 @@ bool isExtensionSupported(const char* name);
 // entry point is looked up once per process; without it nothing changes.
 void setVerticalSync(bool enabled);
 
-// True when the blank-separated list `names` contains `name` as a whole word
-// ("GL_ARB_multisample" is not in "WGL_ARB_multisample"). A null list is empty.
-bool extensionListContains(const char* names, const char* name);
+// The whole-word search in a list of extension names (platform/ExtensionNames.h).
+using platform::extensionListContains;
 
 // Forgets the cached strings and the swap-interval look-up, as at process
 // start. For tests, which run several start-ups in one process.
