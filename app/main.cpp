@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <new>
 
+// The process's inheritance is settled here, before the platform exists:
+// the standard descriptors must be open before the first file or connection
+// is, and the children's signal before the first child. (Broken pipes are
+// the Linux backend's own business: it ignores SIGPIPE when it starts.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,14 +34,10 @@ void settleProcess() {
             close(opened);
         }
     }
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    // A write to a closed pipe or socket fails with EPIPE instead of ending
-    // the process without a word; a lost display is reported by its handler.
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &action, nullptr);
     // Ignored, SIGCHLD makes the system reap children itself, and waiting for
     // the message box's process would fail as if the box had.
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
     action.sa_handler = SIG_DFL;
     sigaction(SIGCHLD, &action, nullptr);
 }

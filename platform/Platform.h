@@ -379,6 +379,7 @@ public:
     // GLX_ARB_multisample). Null where only a current context can answer, as
     // on WGL: the caller then makes its probe window and context.
     virtual PfnChoosePixelFormatARB contextFreeMultisampleChooser() { return nullptr; }
+    virtual bool canChooseFormatsWithoutContext() { return false; }
 };
 
 // The backend in use. The program installs the SDL backend in main(); tests

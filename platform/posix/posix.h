@@ -1,15 +1,19 @@
 #pragma once
 // The POSIX services the Linux backend is built on, apart from the window
 // system: the interrupt signals and the message box's processes, the clock,
-// the processor masks and the system's version (the file reader is
-// posix_input_file.cpp, behind InputFile.h). No SDL or X11 here; the backend
-// in platform/linux/ calls these for its Platform methods of the same names,
-// and keeps what needs the display (finding the box's window, the handler
-// for a lost connection).
+// the processor masks and the system's version, and a few process utilities
+// (broken pipes, a scoped environment variable, the thread probe, catching
+// what a library writes to stderr). The file reader is posix_input_file.cpp,
+// behind InputFile.h. No SDL or X11 here; the backend in platform/linux/
+// calls these for its Platform methods of the same names and for its own
+// start, and keeps what needs the display (finding the box's window, the
+// handler for a lost connection).
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -62,5 +66,38 @@ bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMas
 std::uint64_t setThreadAffinityMask(std::uint64_t mask);
 // The kernel release ("6.1.0-18-amd64" gives 6.1).
 bool getVersion(OsVersion& version);
+
+// --- The process (posix_process.cpp) ------------------------------------------
+// A write to a pipe or socket whose other end has closed (a lost display or
+// compositor) fails with EPIPE instead of raising SIGPIPE, whose default
+// ends the process at once, with no word said. For the whole process.
+void ignoreBrokenPipes();
+
+// An environment variable set for one scope, then put back as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool hadValue_ = false;
+    std::string previous_;
+};
+
+// Whether the process may start as many threads as it has processors (at
+// most 32): the most a software renderer starts for itself. Each is held
+// until the last has started, so that all count against the process limit
+// together.
+bool threadsCanStart();
+
+// Runs `call` with what it writes to descriptor 2 caught in `written`
+// instead (as much as a pipe holds); where no pipe can be made, `call` runs
+// with descriptor 2 as it is and nothing is caught.
+void catchStderr(const std::function<void()>& call, std::string& written);
+// Writes `text` to descriptor 2 as it is (what catchStderr caught, passed on).
+void writeStderr(const std::string& text);
 
 }  // namespace platform::posix
