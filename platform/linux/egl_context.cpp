@@ -1,4 +1,4 @@
-// The real backend's GL binding over EGL, on a Wayland compositor.
+// The GL binding over EGL, on the Wayland desktop.
 //
 // As with GLX, pixel formats are the display's EGL configurations: format n
 // is the n-th configuration eglGetConfigs lists, so a format number stays
@@ -8,7 +8,9 @@
 // pixels (the window asks SDL for them), and the surface follows every size
 // the compositor gives the window.
 
-#include "platform/linux/sdl_platform.h"
+#include "platform/linux/egl_context.h"
+
+#include "platform/linux/wayland_desktop.h"
 
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -41,13 +43,31 @@ bool drawsToWindow(EGLDisplay display, EGLConfig config) {
 // one whenever the format exists so.
 bool opaque(EGLDisplay display, EGLConfig config) { return attribute(display, config, EGL_ALPHA_SIZE) == 0; }
 
+// The WGL attributes in EGL terms.
+using Rule = AttributeRule;
+constexpr AttributeRow ATTRIBUTES[] = {
+    {WGL_DRAW_TO_WINDOW_ARB, Rule::WindowDrawable, EGL_SURFACE_TYPE},
+    {WGL_ACCELERATION_ARB, Rule::FullAcceleration, EGL_CONFIG_CAVEAT},
+    {WGL_COLOR_BITS_ARB, Rule::ColourBits, 0},
+    // On X11 a 24-bit visual keeps the alpha bits out of the desktop's
+    // sight; a Wayland compositor blends a buffer that has them with what
+    // lies behind the window, and the program never reads them back: an
+    // opaque configuration serves (and comes first).
+    {WGL_ALPHA_BITS_ARB, Rule::Ignored, EGL_ALPHA_SIZE},
+    {WGL_DEPTH_BITS_ARB, Rule::Value, EGL_DEPTH_SIZE},
+    {WGL_STENCIL_BITS_ARB, Rule::Value, EGL_STENCIL_SIZE},
+    {WGL_DOUBLE_BUFFER_ARB, Rule::BackBuffer, 0},
+    {WGL_SAMPLE_BUFFERS_ARB, Rule::Value, EGL_SAMPLE_BUFFERS},
+    {WGL_SAMPLES_ARB, Rule::Value, EGL_SAMPLES},
+};
+
 }  // namespace
 
-bool SdlPlatform::loadEglFormats() {
+bool EglBinding::loadFormats() {
     if (formatsLoaded_) return !eglFormats_.empty();
     formatsLoaded_ = true;
-    if (wlDisplay_ == nullptr) return false;
-    eglDisplay_ = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, wlDisplay_, nullptr);
+    if (desktop_.display() == nullptr) return false;
+    eglDisplay_ = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, desktop_.display(), nullptr);
     EGLint major = 0, minor = 0;
     if (eglDisplay_ == EGL_NO_DISPLAY || eglInitialize(eglDisplay_, &major, &minor) != EGL_TRUE) {
         eglDisplay_ = EGL_NO_DISPLAY;
@@ -66,8 +86,8 @@ bool SdlPlatform::loadEglFormats() {
 // GLX: no caveat, no multisampling, opaque, no shortfall in colour, depth
 // and stencil bits, and the least excess. Every window configuration of EGL
 // is double-buffered.
-int SdlPlatform::chooseEglFormat(const PixelFormatDescriptor& descriptor) {
-    if (!loadEglFormats() || descriptor.iPixelType != PFD_TYPE_RGBA) return 0;
+int EglBinding::chooseFormat(const PixelFormatDescriptor& descriptor) {
+    if (!loadFormats() || descriptor.iPixelType != PFD_TYPE_RGBA) return 0;
     const int wantColor = descriptor.cColorBits;
     const int wantDepth = descriptor.cDepthBits;
     const int wantStencil = descriptor.cStencilBits;
@@ -99,8 +119,8 @@ int SdlPlatform::chooseEglFormat(const PixelFormatDescriptor& descriptor) {
     return best;
 }
 
-bool SdlPlatform::setEglFormat(WindowRecord& window, int format) {
-    if (!loadEglFormats() || format < 1 || static_cast<std::size_t>(format) > eglFormats_.size()) return false;
+bool EglBinding::setFormat(SdlWindowRecord& window, int format) {
+    if (!loadFormats() || format < 1 || static_cast<std::size_t>(format) > eglFormats_.size()) return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window.sdl == nullptr || !SDL_GetWindowWMInfo(window.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
@@ -121,7 +141,7 @@ bool SdlPlatform::setEglFormat(WindowRecord& window, int format) {
 
 // A context current on the surface stays current with none, as a GLX
 // context stays current on a destroyed window's drawable until it is let go.
-void SdlPlatform::releaseEglSurface(WindowRecord& window) {
+void EglBinding::releaseSurface(SdlWindowRecord& window) {
     if (window.eglSurface != EGL_NO_SURFACE) {
         if (eglGetCurrentSurface(EGL_DRAW) == window.eglSurface) {
             const EGLContext context = eglGetCurrentContext();
@@ -138,7 +158,7 @@ void SdlPlatform::releaseEglSurface(WindowRecord& window) {
 }
 
 // Takes effect with the next frame presented.
-void SdlPlatform::resizeEglSurface(WindowRecord& window) {
+void EglBinding::resizeSurface(SdlWindowRecord& window) {
     if (window.eglWindow == nullptr || window.sdl == nullptr) return;
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window.sdl, &width, &height);
@@ -149,7 +169,7 @@ void SdlPlatform::resizeEglSurface(WindowRecord& window) {
 // which activates the program and so starts its frames, comes only to a
 // mapped window: a shown window that has presented nothing shows the
 // background a new window has, black, until its own frames come.
-void SdlPlatform::presentBlankFrame(WindowRecord& window) {
+void EglBinding::presentBlankFrame(SdlWindowRecord& window) {
     if (window.presented || window.eglSurface == EGL_NO_SURFACE) return;
     if (eglGetCurrentSurface(EGL_DRAW) != window.eglSurface) return;
     GLfloat clear[4] = {};
@@ -158,88 +178,59 @@ void SdlPlatform::presentBlankFrame(WindowRecord& window) {
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     window.presented = ::eglSwapBuffers(eglDisplay_, window.eglSurface) == EGL_TRUE;
-    checkCompositor();
+    desktop_.checkCompositor();
 }
 
-RenderContext SdlPlatform::createEglContext(WindowRecord& window) {
-    if (!loadEglFormats()) return 0;
+NativeContext EglBinding::createContext(const SdlWindowRecord& window) {
+    if (!loadFormats()) return nullptr;
     const EGLContext egl =
         ::eglCreateContext(eglDisplay_, eglFormats_[window.pixelFormat - 1], EGL_NO_CONTEXT, nullptr);
-    if (egl == EGL_NO_CONTEXT) return 0;
-    const RenderContext handle = nextContext_++;
-    ContextRecord record;
-    record.egl = egl;
-    record.format = window.pixelFormat;
-    contexts_[handle] = record;
-    return handle;
+    return egl == EGL_NO_CONTEXT ? nullptr : egl;
 }
 
-bool SdlPlatform::makeEglCurrent(DeviceContext dc, RenderContext context) {
-    if (eglDisplay_ == EGL_NO_DISPLAY) return false;
-    if (context == 0) {
-        ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        currentContext_ = 0;
-        currentDC_ = 0;
-        return true;
-    }
-    auto found = contexts_.find(context);
-    WindowRecord* window = recordForDC(dc);
-    if (found == contexts_.end() || window == nullptr || window->pixelFormat != found->second.format) return false;
-    if (::eglMakeCurrent(eglDisplay_, window->eglSurface, window->eglSurface, found->second.egl) != EGL_TRUE)
-        return false;
-    currentContext_ = context;
-    currentDC_ = dc;
-    return true;
+void EglBinding::destroyContext(NativeContext context) { ::eglDestroyContext(eglDisplay_, context); }
+
+bool EglBinding::makeCurrent(const SdlWindowRecord* window, NativeContext context) {
+    if (window == nullptr) return ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    return ::eglMakeCurrent(eglDisplay_, window->eglSurface, window->eglSurface, context) == EGL_TRUE;
 }
 
-void* SdlPlatform::eglEntryPoint(const char* name) {
-    if (std::strcmp(name, "wglGetExtensionsStringARB") == 0) {
-        return reinterpret_cast<void*>(&SdlPlatform::getExtensionsStringAdapter);
-    }
-    if (std::strcmp(name, "wglChoosePixelFormatARB") == 0) {
-        return reinterpret_cast<void*>(&SdlPlatform::choosePixelFormatAdapter);
-    }
-    // eglSwapInterval is core EGL.
-    if (std::strcmp(name, "wglSwapIntervalEXT") == 0) {
-        return reinterpret_cast<void*>(&SdlPlatform::swapIntervalAdapter);
-    }
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
+bool EglBinding::swap(SdlWindowRecord& window) {
+    const bool swapped = ::eglSwapBuffers(eglDisplay_, window.eglSurface) == EGL_TRUE;
+    window.presented = window.presented || swapped;
+    desktop_.checkCompositor();
+    return swapped;
 }
+
+const char* EglBinding::extensionsString() { return ::eglQueryString(eglDisplay_, EGL_EXTENSIONS); }
+
+void* EglBinding::entryPoint(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
 // The WGL attribute list in EGL terms. EGL, like WGL, takes the sample count
 // as a minimum; of the configurations that qualify, the one with the fewest
 // samples comes first, then an opaque one, then the shallowest.
-int SdlPlatform::chooseEglFormatsARB(const int* intAttributes, unsigned maxFormats, int* formats,
-                                     unsigned* formatCount) {
-    if (formatCount) *formatCount = 0;
-    if (!loadEglFormats()) return 0;
+int EglBinding::chooseFormats(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount) {
+    if (!loadFormats()) return 0;
     std::vector<EGLint> egl = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER};
     EGLint surface = EGL_WINDOW_BIT;
     for (const int* pair = intAttributes; pair != nullptr && pair[0] != 0; pair += 2) {
         const int value = pair[1];
-        switch (pair[0]) {
-        case WGL_DRAW_TO_WINDOW_ARB: surface = value ? EGL_WINDOW_BIT : 0; break;
-        case WGL_ACCELERATION_ARB:
-            if (value == WGL_FULL_ACCELERATION_ARB) egl.insert(egl.end(), {EGL_CONFIG_CAVEAT, EGL_NONE});
-            break;
-        case WGL_COLOR_BITS_ARB:
+        const AttributeRow* row = attributeRow(ATTRIBUTES, pair[0]);
+        if (row == nullptr) return 0;  // an attribute this chooser does not know
+        switch (row->rule) {
+        case Rule::Value: egl.insert(egl.end(), {row->name, value}); break;
+        case Rule::ColourBits:
             egl.insert(egl.end(), {EGL_RED_SIZE, value / 3, EGL_GREEN_SIZE, value / 3, EGL_BLUE_SIZE, value / 3});
             break;
-        case WGL_ALPHA_BITS_ARB:
-            // On X11 a 24-bit visual keeps the alpha bits out of the
-            // desktop's sight; a Wayland compositor blends a buffer that
-            // has them with what lies behind the window, and the program
-            // never reads them back: an opaque configuration serves (and
-            // comes first).
+        case Rule::FullAcceleration:
+            if (value == WGL_FULL_ACCELERATION_ARB) egl.insert(egl.end(), {row->name, EGL_NONE});
             break;
-        case WGL_DEPTH_BITS_ARB: egl.insert(egl.end(), {EGL_DEPTH_SIZE, value}); break;
-        case WGL_STENCIL_BITS_ARB: egl.insert(egl.end(), {EGL_STENCIL_SIZE, value}); break;
-        case WGL_DOUBLE_BUFFER_ARB:
-            if (!value) return 1;  // a window surface always has a back buffer: none qualifies
+        case Rule::WindowDrawable: surface = value ? EGL_WINDOW_BIT : 0; break;
+        case Rule::Boolean:
+        case Rule::Ignored: break;
+        case Rule::BackBuffer:
+            if (!value) return 1;  // none qualifies
             break;
-        case WGL_SAMPLE_BUFFERS_ARB: egl.insert(egl.end(), {EGL_SAMPLE_BUFFERS, value}); break;
-        case WGL_SAMPLES_ARB: egl.insert(egl.end(), {EGL_SAMPLES, value}); break;
-        default: return 0;  // an attribute this chooser does not know
         }
     }
     egl.insert(egl.end(), {EGL_SURFACE_TYPE, surface, EGL_NONE});
@@ -271,16 +262,15 @@ int SdlPlatform::chooseEglFormatsARB(const int* intAttributes, unsigned maxForma
     return 1;
 }
 
-int SdlPlatform::setEglSwapInterval(int interval) {
-    if (eglDisplay_ == EGL_NO_DISPLAY || currentContext_ == 0) return 0;
-    return eglSwapInterval(eglDisplay_, interval) == EGL_TRUE ? 1 : 0;
+bool EglBinding::swapInterval(int interval) {
+    if (eglDisplay_ == EGL_NO_DISPLAY) return false;
+    return eglSwapInterval(eglDisplay_, interval) == EGL_TRUE;
 }
 
-void SdlPlatform::shutdownEgl() {
+void EglBinding::shutdown() {
+    formatsLoaded_ = false;
     if (eglDisplay_ == EGL_NO_DISPLAY) return;
-    ::eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    for (auto& entry : contexts_) eglDestroyContext(eglDisplay_, entry.second.egl);
-    for (const auto& entry : model_.windows()) releaseEglSurface(static_cast<WindowRecord&>(*entry.second));
+    for (const auto& entry : sdl_.model_.windows()) releaseSurface(static_cast<SdlWindowRecord&>(*entry.second));
     eglTerminate(eglDisplay_);
     eglReleaseThread();
     eglDisplay_ = EGL_NO_DISPLAY;

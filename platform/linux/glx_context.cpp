@@ -1,12 +1,13 @@
-// The real backend's GL binding over GLX.
+// The GL binding over GLX, on the X11 desktop.
 //
 // Pixel formats are the screen's GLX frame-buffer configurations: format n is
 // the n-th configuration glXGetFBConfigs lists, so a format number stays
-// valid for the whole run, as on Windows. An X window gets its visual when it
-// is created, so setting a window's pixel format re-creates the (still
-// hidden) window with the configuration's visual; the handle stays the same.
+// valid for the whole run, as on Windows.
 
-#include "platform/linux/sdl_platform.h"
+#include "platform/linux/glx_context.h"
+
+#include "platform/ExtensionNames.h"
+#include "platform/linux/x11_desktop.h"
 
 #include <GL/gl.h>
 
@@ -18,19 +19,6 @@
 namespace platform {
 
 namespace {
-
-// Whole blank-separated names only: "GLX_EXT_swap_control" must not be found
-// inside "GLX_EXT_swap_control_tear".
-bool hasName(const char* names, const char* name) {
-    if (names == nullptr) return false;
-    const std::size_t length = std::strlen(name);
-    for (const char* p = names; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool startsWord = p == names || p[-1] == ' ';
-        const bool endsWord = p[length] == ' ' || p[length] == '\0';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
 
 // An array that Xlib or GLX made, given back by XFree also when copying it
 // throws (out of memory).
@@ -58,25 +46,45 @@ int visualDepth(Display* display, GLXFBConfig config) {
 // wants the ordinary 24-bit visual whenever the format exists with one.
 constexpr int OPAQUE_VISUAL_DEPTH = 24;
 
+// The WGL attributes in GLX terms.
+using Rule = AttributeRule;
+constexpr AttributeRow ATTRIBUTES[] = {
+    {WGL_DRAW_TO_WINDOW_ARB, Rule::WindowDrawable, GLX_DRAWABLE_TYPE},
+    {WGL_ACCELERATION_ARB, Rule::FullAcceleration, GLX_CONFIG_CAVEAT},
+    {WGL_COLOR_BITS_ARB, Rule::ColourBits, 0},
+    {WGL_ALPHA_BITS_ARB, Rule::Value, GLX_ALPHA_SIZE},
+    {WGL_DEPTH_BITS_ARB, Rule::Value, GLX_DEPTH_SIZE},
+    {WGL_STENCIL_BITS_ARB, Rule::Value, GLX_STENCIL_SIZE},
+    {WGL_DOUBLE_BUFFER_ARB, Rule::Boolean, GLX_DOUBLEBUFFER},
+    {WGL_SAMPLE_BUFFERS_ARB, Rule::Value, GLX_SAMPLE_BUFFERS},
+    {WGL_SAMPLES_ARB, Rule::Value, GLX_SAMPLES},
+};
+
 }  // namespace
 
-bool SdlPlatform::loadFormats() {
+bool GlxBinding::versionAtLeast13() {
+    Display* display = x11_.display();
+    int major = 0, minor = 0;
+    return display != nullptr && glXQueryVersion(display, &major, &minor) &&
+           (major > 1 || (major == 1 && minor >= 3));
+}
+
+bool GlxBinding::loadFormats() {
     if (formatsLoaded_) return !formats_.empty();
     formatsLoaded_ = true;
-    if (display_ == nullptr) return false;
-    int major = 0, minor = 0;
-    if (!glXQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return false;
+    if (!versionAtLeast13()) return false;
     int count = 0;
-    const XArray configs(glXGetFBConfigs(display_, screen_, &count));
+    const XArray configs(glXGetFBConfigs(x11_.display(), x11_.screen(), &count));
     if (configs == nullptr) return false;
     formats_.assign(configs.get(), configs.get() + count);
     return !formats_.empty();
 }
 
-int SdlPlatform::formatIndexOf(GLXFBConfig config) {
-    const int id = attribute(display_, config, GLX_FBCONFIG_ID);
+int GlxBinding::formatIndexOf(GLXFBConfig config) {
+    Display* display = x11_.display();
+    const int id = attribute(display, config, GLX_FBCONFIG_ID);
     for (std::size_t i = 0; i < formats_.size(); ++i) {
-        if (formats_[i] == config || attribute(display_, formats_[i], GLX_FBCONFIG_ID) == id) {
+        if (formats_[i] == config || attribute(display, formats_[i], GLX_FBCONFIG_ID) == id) {
             return static_cast<int>(i) + 1;
         }
     }
@@ -88,9 +96,9 @@ int SdlPlatform::formatIndexOf(GLXFBConfig config) {
 // weight, the buffering asked for, no caveat, no multisampling, an opaque
 // visual, no shortfall in colour, depth, alpha and stencil bits, and the
 // least excess.
-int SdlPlatform::choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor& descriptor) {
-    if (wayland_) return recordForDC(dc) != nullptr ? chooseEglFormat(descriptor) : 0;
-    if (recordForDC(dc) == nullptr || !loadFormats()) return 0;
+int GlxBinding::chooseFormat(const PixelFormatDescriptor& descriptor) {
+    if (!loadFormats()) return 0;
+    Display* const display_ = x11_.display();
     if (descriptor.iPixelType != PFD_TYPE_RGBA) return 0;
     const bool wantDouble = (descriptor.dwFlags & PFD_DOUBLEBUFFER) != 0;
     const int wantColor = descriptor.cColorBits;
@@ -172,204 +180,128 @@ int SdlPlatform::choosePixelFormat(DeviceContext dc, const PixelFormatDescriptor
     return best;
 }
 
-bool SdlPlatform::setPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor&) {
-    WindowRecord* window = recordForDC(dc);
-    if (wayland_) return window != nullptr && window->pixelFormat == 0 && setEglFormat(*window, format);
-    if (window == nullptr || window->pixelFormat != 0 || !loadFormats()) return false;
+
+// An X window gets its visual when it is created, so setting a window's
+// pixel format re-creates the (still hidden) window with the configuration's
+// visual; the handle stays the same.
+bool GlxBinding::setFormat(SdlWindowRecord& window, int format) {
+    if (!loadFormats()) return false;
     if (format < 1 || static_cast<std::size_t>(format) > formats_.size()) return false;
-    const VisualID visual = static_cast<VisualID>(attribute(display_, formats_[format - 1], GLX_VISUAL_ID));
+    const VisualID visual = static_cast<VisualID>(attribute(x11_.display(), formats_[format - 1], GLX_VISUAL_ID));
     if (visual == 0) return false;
 
-    SDL_Window* replacement = createSdlWindow(*window, visual);
+    SDL_Window* replacement = sdl_.createSdlWindow(window, visual);
     if (replacement == nullptr) return false;
-    SDL_Window* previous = window->sdl;
-    const bool visible = window->visible;
-    attachSdlWindow(*window, replacement);
+    SDL_Window* previous = window.sdl;
+    const bool visible = window.visible;
+    sdl_.attachSdlWindow(window, replacement);
     SDL_DestroyWindow(previous);
-    window->pixelFormat = format;
+    window.pixelFormat = format;
     if (visible) {
-        window->visible = false;
-        showWindow(window->handle, SW_SHOW);
+        window.visible = false;
+        sdl_.showWindow(window.handle, SW_SHOW);
     }
     return true;
 }
 
-RenderContext SdlPlatform::createContext(DeviceContext dc) {
-    WindowRecord* window = recordForDC(dc);
-    if (window == nullptr || window->pixelFormat == 0) return 0;
-    if (wayland_) return createEglContext(*window);
+NativeContext GlxBinding::createContext(const SdlWindowRecord& window) {
+    Display* display = x11_.display();
     GLXContext glx = nullptr;
-    {
-        XErrorTrap trap(display_);
-        glx = glXCreateNewContext(display_, formats_[window->pixelFormat - 1], GLX_RGBA_TYPE, nullptr, True);
-        if (trap.failed() && glx != nullptr) {
-            glXDestroyContext(display_, glx);
-            glx = nullptr;
-        }
+    XErrorTrap trap(display);
+    glx = glXCreateNewContext(display, formats_[window.pixelFormat - 1], GLX_RGBA_TYPE, nullptr, True);
+    if (trap.failed() && glx != nullptr) {
+        glXDestroyContext(display, glx);
+        glx = nullptr;
     }
-    if (glx == nullptr) return 0;
-    const RenderContext handle = nextContext_++;
-    ContextRecord record;
-    record.glx = glx;
-    record.format = window->pixelFormat;
-    contexts_[handle] = record;
-    return handle;
+    return glx;
 }
 
-bool SdlPlatform::makeCurrent(DeviceContext dc, RenderContext context) {
-    if (wayland_) return makeEglCurrent(dc, context);
-    if (display_ == nullptr) return false;
-    if (context == 0) {
-        glXMakeCurrent(display_, None, nullptr);
-        currentContext_ = 0;
-        currentDC_ = 0;
-        releaseRetiredDrawable();
-        return true;
-    }
-    auto found = contexts_.find(context);
-    WindowRecord* window = recordForDC(dc);
-    if (found == contexts_.end() || window == nullptr || window->pixelFormat != found->second.format) return false;
-    bool ok = false;
-    {
-        XErrorTrap trap(display_);
-        ok = glXMakeCurrent(display_, window->xwindow, found->second.glx) && !trap.failed();
-    }
-    if (!ok) return false;
-    currentContext_ = context;
-    currentDC_ = dc;
-    releaseRetiredDrawable();
+void GlxBinding::destroyContext(NativeContext context) {
+    glXDestroyContext(x11_.display(), static_cast<GLXContext>(context));
+}
+
+bool GlxBinding::connected() { return x11_.display() != nullptr; }
+
+bool GlxBinding::makeCurrent(const SdlWindowRecord* window, NativeContext context) {
+    Display* display = x11_.display();
+    if (window == nullptr) return glXMakeCurrent(display, None, nullptr);
+    XErrorTrap trap(display);
+    return glXMakeCurrent(display, window->xwindow, static_cast<GLXContext>(context)) && !trap.failed();
+}
+
+bool GlxBinding::swap(SdlWindowRecord& window) {
+    glXSwapBuffers(x11_.display(), window.xwindow);
     return true;
 }
 
-bool SdlPlatform::deleteContext(RenderContext context) {
-    auto found = contexts_.find(context);
-    if (found == contexts_.end()) return false;
-    if (currentContext_ == context) makeCurrent(0, 0);
-    if (wayland_) {
-        ::eglDestroyContext(eglDisplay_, found->second.egl);
-    } else {
-        glXDestroyContext(display_, found->second.glx);
-    }
-    contexts_.erase(found);
-    return true;
+const char* GlxBinding::extensionsString() {
+    if (x11_.display() == nullptr) return nullptr;
+    return glXQueryExtensionsString(x11_.display(), x11_.screen());
 }
 
-DeviceContext SdlPlatform::currentDC() { return currentDC_; }
-
-bool SdlPlatform::swapBuffers(DeviceContext dc) {
-    WindowRecord* window = recordForDC(dc);
-    if (window == nullptr || window->pixelFormat == 0) return false;
-    if (wayland_) {
-        const bool swapped = ::eglSwapBuffers(eglDisplay_, window->eglSurface) == EGL_TRUE;
-        window->presented = window->presented || swapped;
-        checkCompositor();
-        return swapped;
-    }
-    glXSwapBuffers(display_, window->xwindow);
-    return true;
+bool GlxBinding::offersSwapInterval() {
+    const char* names = extensionsString();
+    return extensionListContains(names, "GLX_EXT_swap_control") ||
+           extensionListContains(names, "GLX_MESA_swap_control") ||
+           extensionListContains(names, "GLX_SGI_swap_control");
 }
 
-const char* SdlPlatform::glExtensionsString() {
-    if (currentContext_ == 0) return nullptr;
-    return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-}
-
-// --- Entry points ---------------------------------------------------------------------------
-
-// Like wglGetProcAddress, every look-up needs a current context.
-void* SdlPlatform::getProcAddress(const char* name) {
-    if (name == nullptr || currentContext_ == 0) return nullptr;
-    if (wayland_) return eglEntryPoint(name);
-    if (std::strcmp(name, "wglGetExtensionsStringARB") == 0) {
-        return reinterpret_cast<void*>(&SdlPlatform::getExtensionsStringAdapter);
-    }
-    if (std::strcmp(name, "wglChoosePixelFormatARB") == 0) {
-        return loadFormats() ? reinterpret_cast<void*>(&SdlPlatform::choosePixelFormatAdapter) : nullptr;
-    }
-    if (std::strcmp(name, "wglSwapIntervalEXT") == 0) {
-        const char* names = glXQueryExtensionsString(display_, screen_);
-        const bool offered = hasName(names, "GLX_EXT_swap_control") || hasName(names, "GLX_MESA_swap_control") ||
-                             hasName(names, "GLX_SGI_swap_control");
-        return offered ? reinterpret_cast<void*>(&SdlPlatform::swapIntervalAdapter) : nullptr;
-    }
+void* GlxBinding::entryPoint(const char* name) {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 // glXChooseFBConfig works on the screen's configurations without any
-// context, and GLX_ARB_multisample gives them their sample attributes; the
+// context: GLX 1.3, or GLX_SGIX_fbconfig before it.
+bool GlxBinding::canChooseFormatsWithoutContext() {
+    return versionAtLeast13() || extensionListContains(extensionsString(), "GLX_SGIX_fbconfig");
+}
+
+// GLX_ARB_multisample gives the configurations their sample attributes; the
 // chooser is the one a current context hands out, so the choice is the same.
-PfnChoosePixelFormatARB SdlPlatform::contextFreeMultisampleChooser() {
-    // EGL chooses its configurations by attributes, samples among them,
-    // without any context.
-    if (wayland_) return loadEglFormats() ? &SdlPlatform::choosePixelFormatAdapter : nullptr;
-    if (display_ == nullptr) return nullptr;
-    int major = 0, minor = 0;
-    if (!glXQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return nullptr;
-    if (!hasName(glXQueryExtensionsString(display_, screen_), "GLX_ARB_multisample")) return nullptr;
-    return loadFormats() ? &SdlPlatform::choosePixelFormatAdapter : nullptr;
+bool GlxBinding::choosesMultisampleWithoutContext() {
+    if (!versionAtLeast13()) return false;
+    if (!extensionListContains(extensionsString(), "GLX_ARB_multisample")) return false;
+    return loadFormats();
 }
 
-const char* SdlPlatform::getExtensionsStringAdapter(DeviceContext) {
-    SdlPlatform* self = s_instance;
-    if (self != nullptr && self->wayland_) return ::eglQueryString(self->eglDisplay_, EGL_EXTENSIONS);
-    if (self == nullptr || self->display_ == nullptr) return nullptr;
-    return glXQueryExtensionsString(self->display_, self->screen_);
-}
-
-int SdlPlatform::choosePixelFormatAdapter(DeviceContext, const int* intAttributes, const float*, unsigned maxFormats,
-                                          int* formats, unsigned* formatCount) {
-    SdlPlatform* self = s_instance;
-    if (self == nullptr) return 0;
-    return self->choosePixelFormatARB(intAttributes, maxFormats, formats, formatCount);
-}
-
-int SdlPlatform::swapIntervalAdapter(int interval) {
-    SdlPlatform* self = s_instance;
-    if (self == nullptr) return 0;
-    return self->swapInterval(interval);
-}
-
-// The WGL attribute list in GLX terms. GLX, like WGL, takes the sample count
-// as a minimum; of the configurations that qualify, the one with the fewest
-// samples comes first, then one with an opaque visual.
-int SdlPlatform::choosePixelFormatARB(const int* intAttributes, unsigned maxFormats, int* formats,
-                                      unsigned* formatCount) {
-    if (formatCount) *formatCount = 0;
-    if (wayland_) return chooseEglFormatsARB(intAttributes, maxFormats, formats, formatCount);
-    if (display_ == nullptr || !loadFormats()) return 0;
+// The WGL attribute list in GLX terms (ATTRIBUTES). GLX, like WGL, takes the
+// sample count as a minimum; of the configurations that qualify, the one
+// with the fewest samples comes first, then one with an opaque visual.
+int GlxBinding::chooseFormats(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount) {
+    Display* const display = x11_.display();
+    if (display == nullptr || !loadFormats()) return 0;
     std::vector<int> glx = {GLX_X_RENDERABLE, True, GLX_RENDER_TYPE, GLX_RGBA_BIT};
     int drawable = GLX_WINDOW_BIT;
     for (const int* pair = intAttributes; pair != nullptr && pair[0] != 0; pair += 2) {
         const int value = pair[1];
-        switch (pair[0]) {
-        case WGL_DRAW_TO_WINDOW_ARB: drawable = value ? GLX_WINDOW_BIT : static_cast<int>(GLX_DONT_CARE); break;
-        case WGL_ACCELERATION_ARB:
-            // Full acceleration: no slow or non-conformant configuration.
-            glx.insert(glx.end(), {GLX_CONFIG_CAVEAT,
-                                   value == WGL_FULL_ACCELERATION_ARB ? GLX_NONE : static_cast<int>(GLX_DONT_CARE)});
-            break;
-        case WGL_COLOR_BITS_ARB:
+        const AttributeRow* row = attributeRow(ATTRIBUTES, pair[0]);
+        if (row == nullptr) return 0;  // an attribute this chooser does not know
+        switch (row->rule) {
+        case Rule::Value: glx.insert(glx.end(), {row->name, value}); break;
+        case Rule::Boolean: glx.insert(glx.end(), {row->name, value ? True : False}); break;
+        case Rule::ColourBits:
             glx.insert(glx.end(), {GLX_RED_SIZE, value / 3, GLX_GREEN_SIZE, value / 3, GLX_BLUE_SIZE, value / 3});
             break;
-        case WGL_ALPHA_BITS_ARB: glx.insert(glx.end(), {GLX_ALPHA_SIZE, value}); break;
-        case WGL_DEPTH_BITS_ARB: glx.insert(glx.end(), {GLX_DEPTH_SIZE, value}); break;
-        case WGL_STENCIL_BITS_ARB: glx.insert(glx.end(), {GLX_STENCIL_SIZE, value}); break;
-        case WGL_DOUBLE_BUFFER_ARB: glx.insert(glx.end(), {GLX_DOUBLEBUFFER, value ? True : False}); break;
-        case WGL_SAMPLE_BUFFERS_ARB: glx.insert(glx.end(), {GLX_SAMPLE_BUFFERS, value}); break;
-        case WGL_SAMPLES_ARB: glx.insert(glx.end(), {GLX_SAMPLES, value}); break;
-        default: return 0;  // an attribute this chooser does not know
+        case Rule::FullAcceleration:
+            // Full acceleration: no slow or non-conformant configuration.
+            glx.insert(glx.end(),
+                       {row->name, value == WGL_FULL_ACCELERATION_ARB ? GLX_NONE : static_cast<int>(GLX_DONT_CARE)});
+            break;
+        case Rule::WindowDrawable: drawable = value ? GLX_WINDOW_BIT : static_cast<int>(GLX_DONT_CARE); break;
+        case Rule::Ignored:
+        case Rule::BackBuffer: break;
         }
     }
     glx.insert(glx.end(), {GLX_DRAWABLE_TYPE, drawable, None});
 
     int count = 0;
-    const XArray found(glXChooseFBConfig(display_, screen_, glx.data(), &count));
+    const XArray found(glXChooseFBConfig(display, x11_.screen(), glx.data(), &count));
     std::vector<GLXFBConfig> configs;
     if (found != nullptr) configs.assign(found.get(), found.get() + count);
     std::stable_sort(configs.begin(), configs.end(), [&](GLXFBConfig a, GLXFBConfig b) {
-        const int samplesA = attribute(display_, a, GLX_SAMPLES), samplesB = attribute(display_, b, GLX_SAMPLES);
+        const int samplesA = attribute(display, a, GLX_SAMPLES), samplesB = attribute(display, b, GLX_SAMPLES);
         if (samplesA != samplesB) return samplesA < samplesB;
-        return (visualDepth(display_, a) == OPAQUE_VISUAL_DEPTH) > (visualDepth(display_, b) == OPAQUE_VISUAL_DEPTH);
+        return (visualDepth(display, a) == OPAQUE_VISUAL_DEPTH) > (visualDepth(display, b) == OPAQUE_VISUAL_DEPTH);
     });
     unsigned written = 0;
     for (GLXFBConfig config : configs) {
@@ -383,31 +315,36 @@ int SdlPlatform::choosePixelFormatARB(const int* intAttributes, unsigned maxForm
     return 1;
 }
 
-int SdlPlatform::swapInterval(int interval) {
-    if (wayland_) return setEglSwapInterval(interval);
-    if (display_ == nullptr || currentContext_ == 0) return 0;
-    const char* names = glXQueryExtensionsString(display_, screen_);
-    if (hasName(names, "GLX_EXT_swap_control")) {
+bool GlxBinding::swapInterval(int interval) {
+    Display* const display = x11_.display();
+    if (display == nullptr) return false;
+    const char* names = extensionsString();
+    if (extensionListContains(names, "GLX_EXT_swap_control")) {
         using Fn = void (*)(Display*, GLXDrawable, int);
         auto fn = reinterpret_cast<Fn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
         if (fn != nullptr) {
-            XErrorTrap trap(display_);
-            fn(display_, glXGetCurrentDrawable(), interval);
-            return trap.failed() ? 0 : 1;
+            XErrorTrap trap(display);
+            fn(display, glXGetCurrentDrawable(), interval);
+            return !trap.failed();
         }
     }
-    if (hasName(names, "GLX_MESA_swap_control")) {
+    if (extensionListContains(names, "GLX_MESA_swap_control")) {
         using Fn = int (*)(unsigned);
         auto fn = reinterpret_cast<Fn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
-        if (fn != nullptr) return fn(static_cast<unsigned>(interval)) == 0 ? 1 : 0;
+        if (fn != nullptr) return fn(static_cast<unsigned>(interval)) == 0;
     }
-    if (hasName(names, "GLX_SGI_swap_control")) {
+    if (extensionListContains(names, "GLX_SGI_swap_control")) {
         // The SGI form cannot switch synchronisation off (0 is an error).
         using Fn = int (*)(int);
         auto fn = reinterpret_cast<Fn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
-        if (fn != nullptr && interval > 0) return fn(interval) == 0 ? 1 : 0;
+        if (fn != nullptr && interval > 0) return fn(interval) == 0;
     }
-    return 0;
+    return false;
+}
+
+void GlxBinding::shutdown() {
+    formats_.clear();
+    formatsLoaded_ = false;
 }
 
 }  // namespace platform

@@ -1,34 +1,37 @@
 #pragma once
-// The real backend: SDL2's video subsystem for windows, events, keys and the
-// message box; Xlib where the window manager has to be spoken to directly
-// (geometry hints, frame extents, decorations, stacking state, focus); GLX for
-// pixel formats and contexts. On a Wayland desktop SDL's Wayland driver takes
-// the X server's place and EGL GLX's (wayland_window.cpp, egl_context.cpp).
+// The real backend on Linux: SDL2's video subsystem for windows, events,
+// keys and the message box (SdlPlatform, the sdl_*.cpp files), over one of
+// two desktops, chosen once when the backend starts:
+//   - X11 (X11Desktop, x11_desktop.h and x11_*.cpp): Xlib where the window
+//     manager has to be spoken to directly (geometry hints, frame extents,
+//     decorations, stacking state, focus), RandR for the screens, the X
+//     server's own word on focus and keys, and GLX for the GL context
+//     (glx_context.h/.cpp);
+//   - Wayland (WaylandDesktop, wayland_desktop.h and wayland_*.cpp): SDL's
+//     Wayland driver in the X server's place, the compositor's focus and
+//     scale, and EGL for the GL context (egl_context.h/.cpp).
+// The GL binding is a seam of its own (gl_binding.h); each desktop has one.
 //
 // The Win32 rules themselves (classes, window records, the queue, sending,
 // activation, size reports, the key table, DefWindowProc) are the shared
-// model's (platform/model/): this backend translates X and SDL events into
-// calls on it, and keeps the key table in line with the X server.
+// model's (platform/model/): this backend translates desktop and SDL events
+// into calls on it.
 //
-// Only platform/linux/sdl_*.cpp, glx_*.cpp, egl_*.cpp and wayland_*.cpp include
-// this header.
+// Included by platform/linux/ and by bench/perf_startup.cpp, which derives
+// a backend from SdlPlatform.
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <GL/glx.h>
-#include <EGL/egl.h>
 
-#include <atomic>
-#include <deque>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/linux/gl_binding.h"
 #include "platform/model/win32_model.h"
 
-struct wl_display;
 struct wl_egl_window;
 
 namespace platform {
@@ -42,22 +45,27 @@ struct FrameExtents {
     bool empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
 };
 
-// Catches the X errors of the requests made while it lives, so that a
-// request the server refuses (a window gone, a visual that does not match)
-// fails that one call instead of ending the process through Xlib's default
-// handler. Not nestable.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(Display* display);
-    ~XErrorTrap();
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-    // Waits for the server's answers, then tells whether any request failed.
-    bool failed();
+// The model's record of a window, with what the desktop holds for it.
+struct SdlWindowRecord : model::Win32Model::Window {
+    SDL_Window* sdl = nullptr;
+    // The client area in screen coordinates: what was last asked for,
+    // corrected by what the desktop reports afterwards.
+    Rect client;
+    int pixelFormat = 0;
 
-private:
-    Display* display_;
-    int (*previous_)(Display*, XErrorEvent*);
+    // On X11: the X window under the SDL window (an XID).
+    unsigned long xwindow = 0;
+    // The frame the window manager drew while the window was decorated;
+    // kept so that a window becoming decorated again is placed by it
+    // before the window manager has redrawn the frame.
+    FrameExtents decoratedFrame;
+    bool xwindowGone = false;  // destroyed by someone else
+
+    // With EGL: the surface over SDL's wl_surface, once the pixel format is
+    // set (an EGLSurface).
+    wl_egl_window* eglWindow = nullptr;
+    void* eglSurface = nullptr;
+    bool presented = false;  // a frame has been presented since it was shown
 };
 
 // A key event's Windows key (vk 0: a key the system has no code for), with
@@ -68,10 +76,73 @@ VirtualKey virtualKeyFor(const SDL_Keysym& key);
 // The same for an X key symbol (the unshifted symbol of a key code).
 VirtualKey virtualKeyForKeysym(unsigned long keysym);
 
+// A style that gets a frame from the window manager.
+bool isDecorated(std::uint32_t style);
+
 // SDL_Init(SDL_INIT_VIDEO) without what the program never uses (on X11 the
 // locale's compose table; the start of a message bus where there is none);
 // true on success.
 bool startSdlVideo(bool x11 = true);
+
+// What differs between the two desktops. SdlPlatform calls these where the
+// desktop decides; each desktop works on the platform's records and model.
+class SdlDesktop {
+public:
+    virtual ~SdlDesktop() = default;
+
+    // --- Start and end ------------------------------------------------------
+    // Starts SDL's video on this desktop, with SDL's hints already set. False
+    // with *reason set on failure; or with *fallBack set where SDL chose
+    // another driver, whose desktop is then to start instead.
+    virtual bool start(const char** reason, bool* fallBack) = 0;
+    // After the windows are destroyed, before SDL ends.
+    virtual void shutdown() = 0;
+    virtual GlBinding& gl() = 0;
+
+    // --- Events -------------------------------------------------------------
+    // Before SDL's events are read, and after they all are translated.
+    virtual void readOwnEvents() {}
+    virtual void eventsTranslated() = 0;
+    // A window event the desktop handles itself; false: the platform does.
+    virtual bool translateWindowEvent(SdlWindowRecord& window, const SDL_WindowEvent& event) = 0;
+    // SDL_SYSWMEVENT: the window system's own event.
+    virtual void translateSystemEvent(const SDL_Event& event) { (void)event; }
+    // Sleeps until the desktop has events or the wake-up pipe is written;
+    // true when the wait is to end with nothing queued.
+    virtual bool waitForEvents() = 0;
+
+    // --- Windows ------------------------------------------------------------
+    // SDL's flags for every window of the program.
+    virtual std::uint32_t windowFlags() { return 0; }
+    // A new SDL window, in the record: the desktop's own hold on it, the
+    // frame and the geometry.
+    virtual void attach(SdlWindowRecord& window) = 0;
+    virtual void applyGeometry(SdlWindowRecord& window) = 0;
+    virtual void applyDecorations(SdlWindowRecord& window) { (void)window; }
+    // The frame round a window of this style (see x11_window.cpp).
+    virtual FrameExtents frameFor(SdlWindowRecord* window, std::uint32_t style) {
+        (void)window;
+        (void)style;
+        return FrameExtents{};
+    }
+    // The window has just been shown.
+    virtual void shown(SdlWindowRecord& window) { (void)window; }
+    virtual bool windowManagerRunning() = 0;
+    // What the program does itself where no window manager runs (never
+    // called where one does): raise, lower, give the focus.
+    virtual void raiseUnmanaged(SdlWindowRecord& window) { (void)window; }
+    virtual void lowerUnmanaged(SdlWindowRecord& window) { (void)window; }
+    virtual void focusUnmanaged(SdlWindowRecord& window) { (void)window; }
+
+    // --- Screen -------------------------------------------------------------
+    // The primary screen's size in pixels; `moveOrigin`: the program's
+    // coordinates follow its top-left corner from now on.
+    virtual void screenSize(int& width, int& height, bool moveOrigin) = 0;
+    // The font's resolution; asked at most once, also before start.
+    virtual int logPixelsY() = 0;
+    // The X display on which the message box's watch looks for the box.
+    virtual const char* boxWatchDisplay() = 0;
+};
 
 class SdlPlatform : public Platform {
 public:
@@ -123,13 +194,11 @@ public:
     const char* glExtensionsString() override;
     bool swapBuffers(DeviceContext dc) override;
     PfnChoosePixelFormatARB contextFreeMultisampleChooser() override;
+    bool canChooseFormatsWithoutContext() override;
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 
     static SdlPlatform* instance() { return s_instance; }
-    // The X id is, or was, one of the program's windows.
-    bool ownsDrawable(unsigned long id) const;
-    bool isMainConnection(const Display* display) const { return display == display_; }
 
     std::int64_t queryPerformanceFrequency() override;
     std::int64_t queryPerformanceCounter() override;
@@ -138,74 +207,55 @@ public:
     bool getVersion(OsVersion& version) override;
 
 private:
-    // The model's record of a window, with what the desktop holds for it.
-    struct WindowRecord : model::Win32Model::Window {
-        SDL_Window* sdl = nullptr;
-        ::Window xwindow = 0;
-        // On Wayland: the EGL surface over SDL's wl_surface, once the pixel
-        // format is set.
-        wl_egl_window* eglWindow = nullptr;
-        EGLSurface eglSurface = EGL_NO_SURFACE;
-        bool presented = false;  // a frame has been presented since it was shown
-        // The client area in screen coordinates: what was last asked for,
-        // corrected by what the X server reports afterwards.
-        Rect client;
-        int pixelFormat = 0;
-        // The frame the window manager drew while the window was decorated;
-        // kept so that a window becoming decorated again is placed by it
-        // before the window manager has redrawn the frame.
-        FrameExtents decoratedFrame;
-        bool xwindowGone = false;  // destroyed by someone else
-    };
+    // The desktops and the GL bindings work on the records and the model.
+    friend class X11Desktop;
+    friend class WaylandDesktop;
+    friend class GlxBinding;
+    friend class EglBinding;
+
+    using WindowRecord = SdlWindowRecord;
 
     struct ContextRecord {
-        GLXContext glx = nullptr;
-        EGLContext egl = EGL_NO_CONTEXT;
+        NativeContext native = nullptr;
         int format = 0;
     };
 
-    // --- sdl_platform.cpp: events and messages ---------------------------
+    GlBinding& gl() { return desktop_->gl(); }
+
+    // --- sdl_messages.cpp: the pump and the wait ---------------------------
     void pumpEvents();
+
+    // --- sdl_events.cpp: SDL's events translated ---------------------------
     void translateEvent(const SDL_Event& event);
     void translateWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
     void translateKeyEvent(const SDL_KeyboardEvent& event);
-    // Marks the key table and the activation for comparison with the X
-    // server once every event read so far has been translated.
+    // Marks the key table and the activation for comparison with the
+    // desktop's own state once every event read so far has been translated.
     // `mayDeactivate`: the change may have taken the window's focus or shown
     // state away (SDL's own, settled focus-out, minimise or hide); other
     // changes only ever make the window active.
     void syncWithServerSoon(bool mayDeactivate);
-    void syncWithServer();
-    void syncKeys(WindowRecord& window, bool focused);
-    void syncActivation(WindowRecord& window, bool focused, bool mayDeactivate);
-    bool serverShowsFocus(const WindowRecord& window);
-    bool serverShowsIconic(const WindowRecord& window);
-    bool serverShowsViewable(const WindowRecord& window);
+
+    // --- sdl_platform.cpp: records ------------------------------------------
     WindowRecord* recordFor(WindowHandle handle);
     WindowRecord* recordForSdlId(Uint32 id);
     WindowRecord* recordForDC(DeviceContext dc);
 
-    // --- sdl_window.cpp: windows, geometry and the window manager --------
-    SDL_Window* createSdlWindow(const WindowRecord& window, VisualID visual);
+    // --- sdl_window.cpp: windows and geometry ------------------------------
+    SDL_Window* createSdlWindow(const WindowRecord& window, unsigned long visual);
     void attachSdlWindow(WindowRecord& window, SDL_Window* sdl);
     void releaseRetiredDrawable();
-    void applyGeometry(WindowRecord& window);
-    void applyDecorations(WindowRecord& window);
+    void applyGeometry(WindowRecord& window) { desktop_->applyGeometry(window); }
+    void applyDecorations(WindowRecord& window) { desktop_->applyDecorations(window); }
     void applyTopmost(WindowRecord& window, bool topmost);
     void reportSizeIfChanged(WindowRecord& window);
     // No longer minimised: SIZE_RESTORED with the client area it had.
     void restoredSize(WindowRecord& window);
-    FrameExtents frameFor(WindowRecord* window, std::uint32_t style);
-    bool readFrameExtents(const WindowRecord& window, FrameExtents& frame);
-    bool windowManagerRunning();
-    void screenSize(int& width, int& height, bool moveOrigin = false);
-    void postDisplayChange();
+    FrameExtents frameFor(WindowRecord* window, std::uint32_t style) { return desktop_->frameFor(window, style); }
+    bool windowManagerRunning() { return desktop_->windowManagerRunning(); }
     void giveFocus(WindowRecord& window);
-    Atom atom(const char* name);
 
-    // --- glx_context.cpp ---------------------------------------------------
-    bool loadFormats();
-    int formatIndexOf(GLXFBConfig config);
+    // --- sdl_gl.cpp: the binding's entry points as WGL's ------------------
     static const char* getExtensionsStringAdapter(DeviceContext dc);
     static int choosePixelFormatAdapter(DeviceContext dc, const int* intAttributes, const float* floatAttributes,
                                         unsigned maxFormats, int* formats, unsigned* formatCount);
@@ -213,53 +263,23 @@ private:
     int choosePixelFormatARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
     int swapInterval(int interval);
 
-    // --- wayland_window.cpp: the same on a Wayland compositor ------------
-    // False with *fallBack set: SDL chose X11 (the next driver named), and
-    // the X11 start-up is to run instead.
-    bool startWayland(const char** reason, bool* fallBack);
-    bool translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
-    void syncWithCompositor();
-    void checkCompositor();
-    bool waitOnCompositor(int wake);
-    void waylandScreenSize(int& width, int& height);
-    void applyWaylandGeometry(WindowRecord& window, bool popup);
-    void readWaylandClientSize(WindowRecord& window);
-    double waylandScale();
-
-    // --- egl_context.cpp ----------------------------------------------------
-    bool loadEglFormats();
-    int chooseEglFormat(const PixelFormatDescriptor& descriptor);
-    bool setEglFormat(WindowRecord& window, int format);
-    void releaseEglSurface(WindowRecord& window);
-    void resizeEglSurface(WindowRecord& window);
-    void presentBlankFrame(WindowRecord& window);
-    RenderContext createEglContext(WindowRecord& window);
-    bool makeEglCurrent(DeviceContext dc, RenderContext context);
-    void* eglEntryPoint(const char* name);
-    int chooseEglFormatsARB(const int* intAttributes, unsigned maxFormats, int* formats, unsigned* formatCount);
-    int setEglSwapInterval(int interval);
-    void shutdownEgl();
-
     static SdlPlatform* s_instance;
 
-    // Wayland in place of X11: SDL's Wayland driver is the one running.
-    bool wayland_ = false;
-    wl_display* wlDisplay_ = nullptr;  // SDL's own connection
-    double scoutScale_ = 1.0;                  // the output's scale at start-up
-    EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
-    std::vector<EGLConfig> eglFormats_;        // index + 1 is the pixel format number
+    // The X11 desktop lives as long as the platform (it answers before any
+    // start too); the Wayland one from a start that chooses it to the
+    // shut-down. `desktop_` is the one in use.
+    std::unique_ptr<SdlDesktop> x11Desktop_;
+    std::unique_ptr<SdlDesktop> waylandDesktop_;
+    SdlDesktop* desktop_ = nullptr;
 
     bool initialized_ = false;
     std::string failureReason_;
-    Display* display_ = nullptr;  // SDL's own connection
-    int screen_ = 0;
 
     model::Win32Model model_{*this, 0x100};
-    FrameExtents lastDecoratedFrame_;  // any window's, for adjustWindowRect
 
     // Keys found held when the focus came back, which SDL does not know are
     // down (it re-reports only modifiers): their releases are taken from the
-    // X events themselves.
+    // X events themselves (see x11_sync.cpp).
     struct HeldKey {
         unsigned keycode = 0;
         VirtualKey key;
@@ -269,27 +289,17 @@ private:
     bool syncPending_ = false;
     bool syncMayDeactivate_ = false;
 
-    std::vector<GLXFBConfig> formats_;  // index + 1 is the pixel format number
-    bool formatsLoaded_ = false;
     std::map<RenderContext, ContextRecord> contexts_;
     RenderContext nextContext_ = 0x1;
     RenderContext currentContext_ = 0;
     DeviceContext currentDC_ = 0;
-    // A destroyed window's X window while the context is still current on
+    // A destroyed window's SDL window while the context is still current on
     // it (see destroyWindow).
     SDL_Window* retiredDrawable_ = nullptr;
 
     int logPixelsY_ = -1;  // read once
-    // The X windows of the program's that others destroyed, the latest few.
-    unsigned long goneWindows_[8] = {};
-    unsigned goneCount_ = 0;
-    void noteGoneWindow(unsigned long id) { goneWindows_[goneCount_++ % 8] = id; }
-    // The primary monitor's top-left corner on the X screen: the program's
-    // coordinates are relative to it (see screenSize).
-    Display* screenEvents_ = nullptr;  // RandR's screen changes (see initialize)
-    std::atomic<bool> screenEventsLost_{false};
-    int randrEventBase_ = -1;
-    int randrErrorBase_ = 0;
+    // The primary monitor's top-left corner on the desktop's screen: the
+    // program's coordinates are relative to it (see X11Desktop::screenSize).
     int originX_ = 0;
     int originY_ = 0;
 };

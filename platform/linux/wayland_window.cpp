@@ -1,6 +1,6 @@
-// The real backend on a Wayland compositor: SDL's Wayland driver in the X
-// server's place. The message model is the same; what Wayland does not
-// allow changes how it is fed:
+// The Wayland desktop: SDL's Wayland driver in the X server's place. The
+// message model is the same; what Wayland does not allow changes how it is
+// fed:
 //   - the compositor places every window: a window's position is kept as
 //     asked, and nothing else reads it;
 //   - a client is told nothing of being minimised: the keyboard focus alone
@@ -14,13 +14,13 @@
 //     makes a tiling compositor float the window; a size imposed anyway
 //     is reported like any other.
 
-#include "platform/linux/sdl_platform.h"
+#include "platform/linux/wayland_desktop.h"
+#include "platform/posix/posix.h"
 
 #include <SDL_syswm.h>
 #include <wayland-client-core.h>
 
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,24 +41,18 @@ char g_compositorName[256] = "";
 
 }  // namespace
 
-bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
+bool WaylandDesktop::startWayland(const char** reason, bool* fallBack) {
     *fallBack = false;
     const char* name = std::getenv("WAYLAND_DISPLAY");
     std::snprintf(g_compositorName, sizeof g_compositorName, "%s", name != nullptr && name[0] != '\0' ? name : "wayland-0");
-    // A write to a connection the compositor has closed must fail, not end
-    // the process unreported (checkCompositor reports it).
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
     // SDL 2.26 takes the app_id from this variable when its Wayland driver
     // starts (else from the executable's name); a user's own setting stays.
     const bool ownAppId = std::getenv("SDL_VIDEO_X11_WMCLASS") == nullptr;
     if (ownAppId) setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 1);
 
     auto failed = [&](const std::string& why) {
-        failureReason_ = why;
-        if (reason) *reason = failureReason_.c_str();
+        sdl_.failureReason_ = why;
+        if (reason) *reason = sdl_.failureReason_.c_str();
         return false;
     };
     const bool started = startSdlVideo(false);
@@ -94,15 +88,13 @@ bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
     scoutScale_ = width > 0 ? static_cast<double>(width) / SCOUT_SIZE : 1.0;
     SDL_DestroyWindow(scout);
 
-    wayland_ = true;
     SDL_StopTextInput();
-    initialized_ = true;
     return true;
 }
 
 // The compositor crashed or quit: nothing drawn or kept on it is left to
 // save, and every further call would only meet the closed connection.
-void SdlPlatform::checkCompositor() {
+void WaylandDesktop::checkCompositor() {
     if (wlDisplay_ == nullptr || wl_display_get_error(wlDisplay_) == 0) return;
     std::fprintf(stderr, "Tarnwick: lost the connection to the display %s (the Wayland compositor has gone away)\n",
                  g_compositorName);
@@ -113,7 +105,7 @@ void SdlPlatform::checkCompositor() {
 // Sleeps in poll on the compositor's connection and on the wake-up pipe
 // (-1: none); true when the pipe woke it. SDL has read and dispatched what
 // had arrived when the caller pumped its events just before.
-bool SdlPlatform::waitOnCompositor(int wake) {
+bool WaylandDesktop::waitOnCompositor(int wake) {
     if (wl_display_flush(wlDisplay_) < 0 && errno != EAGAIN) {
         // The connection is gone; the next pump reports it.
         checkCompositor();
@@ -124,7 +116,7 @@ bool SdlPlatform::waitOnCompositor(int wake) {
     return count == 2 && (watched[1].revents & POLLIN) != 0;
 }
 
-double SdlPlatform::waylandScale() {
+double WaylandDesktop::waylandScale() {
     for (const auto& entry : model_.windows()) {
         SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
         if (sdl == nullptr) continue;
@@ -137,7 +129,7 @@ double SdlPlatform::waylandScale() {
 }
 
 // The output in real pixels: SDL reports it in the compositor's units.
-void SdlPlatform::waylandScreenSize(int& width, int& height) {
+void WaylandDesktop::waylandScreenSize(int& width, int& height) {
     width = height = 0;
     int display = 0;
     for (const auto& entry : model_.windows()) {
@@ -154,7 +146,7 @@ void SdlPlatform::waylandScreenSize(int& width, int& height) {
 // A popup window that covers the screen is full screen, as the compositor
 // has it; any other gets its client size, pinned where the style has no
 // sizing border.
-void SdlPlatform::applyWaylandGeometry(WindowRecord& window, bool popup) {
+void WaylandDesktop::applyWaylandGeometry(WindowRecord& window, bool popup) {
     if (window.sdl == nullptr) return;
     const int width = std::max(1, window.client.right - window.client.left);
     const int height = std::max(1, window.client.bottom - window.client.top);
@@ -187,32 +179,32 @@ void SdlPlatform::applyWaylandGeometry(WindowRecord& window, bool popup) {
 
 // The size the compositor gave the window, in real pixels; the EGL surface
 // follows it, and so does the program, through WM_SIZE.
-void SdlPlatform::readWaylandClientSize(WindowRecord& window) {
+void WaylandDesktop::readWaylandClientSize(WindowRecord& window) {
     if (window.sdl == nullptr || window.minimized) return;
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window.sdl, &width, &height);
     if (width <= 0 || height <= 0) return;
     window.client.right = window.client.left + width;
     window.client.bottom = window.client.top + height;
-    resizeEglSurface(window);
+    egl_.resizeSurface(window);
     // A new scale (the output's changed, or the window is on another
     // output): the new resolution, with the window's rectangle as the one
     // suggested, as Windows tells a program aware of each monitor's DPI.
     const int dotsPerInch = static_cast<int>(std::lround(96.0 * waylandScale()));
-    if (logPixelsY_ > 0 && dotsPerInch != logPixelsY_) {
-        logPixelsY_ = dotsPerInch;
+    if (sdl_.logPixelsY_ > 0 && dotsPerInch != sdl_.logPixelsY_) {
+        sdl_.logPixelsY_ = dotsPerInch;
         const WindowHandle handle = window.handle;
         Rect suggested;
-        getWindowRect(handle, suggested);
+        sdl_.getWindowRect(handle, suggested);
         model_.send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
              reinterpret_cast<LParam>(&suggested));
-        if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
+        if (WindowRecord* still = sdl_.recordFor(handle)) sdl_.reportSizeIfChanged(*still);
         return;
     }
-    reportSizeIfChanged(window);
+    sdl_.reportSizeIfChanged(window);
 }
 
-bool SdlPlatform::translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
+bool WaylandDesktop::translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_MOVED:
         return true;  // the compositor's coordinates are its own
@@ -231,9 +223,9 @@ bool SdlPlatform::translateWaylandWindowEvent(WindowRecord& window, const SDL_Wi
 // Activation is the keyboard focus, read from SDL once the events so far
 // are translated. A window the program minimised that gets the focus back
 // has been restored: the compositor says nothing else of it.
-void SdlPlatform::syncWithCompositor() {
-    syncPending_ = false;
-    syncMayDeactivate_ = false;
+void WaylandDesktop::syncWithCompositor() {
+    sdl_.syncPending_ = false;
+    sdl_.syncMayDeactivate_ = false;
     SDL_Window* focus = SDL_GetKeyboardFocus();
     std::vector<WindowHandle> shown;
     for (const auto& entry : model_.windows()) {
@@ -241,16 +233,16 @@ void SdlPlatform::syncWithCompositor() {
         if (!window.destroyed && window.visible && window.sdl != nullptr) shown.push_back(entry.first);
     }
     for (WindowHandle handle : shown) {
-        WindowRecord* window = recordFor(handle);
+        WindowRecord* window = sdl_.recordFor(handle);
         if (window == nullptr) continue;
         const bool focused = window->sdl == focus;
         if (focused && window->minimized) {
-            restoredSize(*window);
-            window = recordFor(handle);
+            sdl_.restoredSize(*window);
+            window = sdl_.recordFor(handle);
             if (window == nullptr) continue;
             readWaylandClientSize(*window);
         }
-        window = recordFor(handle);
+        window = sdl_.recordFor(handle);
         if (window == nullptr) continue;
         if (focused && model_.active() != handle) {
             model_.activate(handle);
@@ -259,5 +251,24 @@ void SdlPlatform::syncWithCompositor() {
         }
     }
 }
+
+// --- The desktop's hooks ------------------------------------------------------------
+
+void WaylandDesktop::eventsTranslated() {
+    checkCompositor();
+    if (sdl_.syncPending_) syncWithCompositor();
+}
+
+bool WaylandDesktop::waitForEvents() {
+    if (!waitOnCompositor(posix::wakeDescriptor())) return false;
+    posix::drainWakeDescriptor();
+    return true;
+}
+
+void WaylandDesktop::applyGeometry(SdlWindowRecord& window) {
+    applyWaylandGeometry(window, !isDecorated(window.frameStyle));
+}
+
+int WaylandDesktop::logPixelsY() { return static_cast<int>(std::lround(96.0 * waylandScale())); }
 
 }  // namespace platform
