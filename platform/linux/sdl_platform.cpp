@@ -32,27 +32,17 @@ SdlPlatform::~SdlPlatform() {
     if (s_instance == this) s_instance = nullptr;
 }
 
-// SDL's video start, without two costs of things the program never uses,
-// which SDL 2 has no hint for. Both variables are set only while SDL starts
-// (the program runs no other thread then) and put back after it.
-//  - SDL opens an X input method for text input. Xlib's own one reads and
-//    parses the locale's whole compose table when it opens (about half of
-//    SDL's start). The program reads keys and never text, and no key it
-//    reads begins a compose sequence (those begin with Compose or a dead
-//    key), so the table is given as empty: an input method server
-//    (XMODIFIERS) is used as before, and the keys arrive as before.
-//  - SDL connects to the session's message bus (for the screen saver and
-//    input method services). Where there is none (no address, no bus in the
-//    user's runtime folder), libdbus would try to start one with
-//    dbus-launch, which forks the process, and where dbus-launch is
-//    installed leaves a bus of its own running after the program; such a
-//    bus has neither service. The address is then one that fails at once,
-//    and SDL, as when the start of a bus fails, does without one.
-bool startSdlVideo(bool x11) {
-    // xkbcommon, which SDL's Wayland driver uses, refuses an empty compose
-    // file out loud; it reads the table only when a key needs it.
-    std::optional<posix::ScopedVariable> composeTable;
-    if (x11) composeTable.emplace("XCOMPOSEFILE", "/dev/null");
+// SDL's video start, without the cost of a message bus the program never
+// uses, which SDL 2 has no hint for. SDL connects to the session's message
+// bus (for the screen saver and input method services). Where there is none
+// (no address, no bus in the user's runtime folder), libdbus would try to
+// start one with dbus-launch, which forks the process, and where dbus-launch
+// is installed leaves a bus of its own running after the program; such a
+// bus has neither service. The address is then one that fails at once, and
+// SDL, as when the start of a bus fails, does without one. The variable is
+// set only while SDL starts (the program runs no other thread then) and put
+// back after it.
+bool startSdlVideo() {
     std::optional<posix::ScopedVariable> noBus;
     const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (busAddress == nullptr || busAddress[0] == '\0') {

@@ -79,10 +79,9 @@ VirtualKey virtualKeyForKeysym(unsigned long keysym);
 // A style that gets a frame from the window manager.
 bool isDecorated(std::uint32_t style);
 
-// SDL_Init(SDL_INIT_VIDEO) without what the program never uses (on X11 the
-// locale's compose table; the start of a message bus where there is none);
-// true on success.
-bool startSdlVideo(bool x11 = true);
+// SDL_Init(SDL_INIT_VIDEO) without what the program never uses (the start
+// of a message bus where there is none); true on success.
+bool startSdlVideo();
 
 // What differs between the two desktops. SdlPlatform calls these where the
 // desktop decides; each desktop works on the platform's records and model.

@@ -55,7 +55,7 @@ bool WaylandDesktop::startWayland(const char** reason, bool* fallBack) {
         if (reason) *reason = sdl_.failureReason_.c_str();
         return false;
     };
-    const bool started = startSdlVideo(false);
+    const bool started = startSdlVideo();
     if (ownAppId) unsetenv("SDL_VIDEO_X11_WMCLASS");  // not for the X11 driver, nor for child processes
     if (!started)
         return failed(std::string("cannot start the video subsystem on display ") + g_compositorName + ": " +

@@ -89,7 +89,21 @@ bool X11Desktop::start(const char** reason, bool* fallBack) {
     // one display, the default screen: the one the display names.
     if (ScreenCount(probe.display) > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
 
-    if (!startSdlVideo()) {
+    // SDL opens an X input method for text input. Xlib's own one reads and
+    // parses the locale's whole compose table when it opens (about half of
+    // SDL's start). The program reads keys and never text, and no key it
+    // reads begins a compose sequence (those begin with Compose or a dead
+    // key), so the table is given as empty while SDL starts: an input method
+    // server (XMODIFIERS) is used as before, and the keys arrive as before.
+    // (Not on Wayland: xkbcommon, which SDL's Wayland driver uses, refuses an
+    // empty compose file out loud; it reads the table only when a key needs
+    // it.)
+    bool started = false;
+    {
+        const posix::ScopedVariable emptyComposeTable("XCOMPOSEFILE", "/dev/null");
+        started = startSdlVideo();
+    }
+    if (!started) {
         sdl_.failureReason_ = std::string("cannot start the video subsystem on display ") + name + ": " + SDL_GetError();
         if (reason) *reason = sdl_.failureReason_.c_str();
         return false;
