@@ -113,7 +113,9 @@ constexpr std::uint32_t WS_VISIBLE = 0x10000000u;
 constexpr std::uint32_t WS_MINIMIZE = 0x20000000u;
 constexpr std::uint32_t WS_CLIPSIBLINGS = 0x04000000u;
 constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
-constexpr std::uint32_t WS_CAPTION = 0x00C00000u;
+constexpr std::uint32_t WS_CAPTION = 0x00C00000u;  // WS_BORDER | WS_DLGFRAME: a title bar
+constexpr std::uint32_t WS_BORDER = 0x00800000u;
+constexpr std::uint32_t WS_DLGFRAME = 0x00400000u;
 constexpr std::uint32_t WS_SYSMENU = 0x00080000u;
 constexpr std::uint32_t WS_THICKFRAME = 0x00040000u;
 constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000u;
@@ -135,8 +137,10 @@ constexpr int GWL_EXSTYLE = -20;
 // showWindow commands.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
 // setWindowPos: where the window goes in the z-order.
@@ -145,8 +149,10 @@ enum class ZOrder { Unchanged, Topmost, NoTopmost };
 constexpr std::uint32_t SWP_NOSIZE = 0x0001;
 constexpr std::uint32_t SWP_NOMOVE = 0x0002;
 constexpr std::uint32_t SWP_NOZORDER = 0x0004;
+constexpr std::uint32_t SWP_NOACTIVATE = 0x0010;
 constexpr std::uint32_t SWP_FRAMECHANGED = 0x0020;
 constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
 
 // messageBox types.
 constexpr std::uint32_t MB_OK = 0x00000000u;
@@ -173,6 +179,44 @@ constexpr int VK_LCONTROL = 0xA2;
 constexpr int VK_RCONTROL = 0xA3;
 constexpr int VK_LMENU = 0xA4;  // left Alt
 constexpr int VK_RMENU = 0xA5;  // right Alt (AltGr on many layouts)
+
+// Two 16-bit words in one message parameter, and back (MAKELPARAM,
+// MAKEWPARAM, LOWORD, HIWORD). The low word of a position is signed
+// (GET_X_LPARAM, GET_Y_LPARAM): a window left of or above the screen's
+// origin has negative coordinates.
+constexpr LParam makeLParam(std::uint32_t low, std::uint32_t high) {
+    return LParam((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
+}
+constexpr WParam makeWParam(std::uint32_t low, std::uint32_t high) {
+    return WParam((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
+}
+constexpr std::uint32_t loWord(std::uintptr_t value) { return std::uint32_t(value & 0xFFFFu); }
+constexpr std::uint32_t hiWord(std::uintptr_t value) { return std::uint32_t((value >> 16) & 0xFFFFu); }
+constexpr std::int32_t xOfLParam(LParam lParam) { return std::int16_t(loWord(std::uintptr_t(lParam))); }
+constexpr std::int32_t yOfLParam(LParam lParam) { return std::int16_t(hiWord(std::uintptr_t(lParam))); }
+
+// A key message's lParam: the repeat count (bits 0-15), the scan code
+// (16-23), the extended-key flag (24), the context code (29: Alt held), the
+// previous state (30: the key was down before, so set for an auto-repeat and
+// for every release) and the transition (31: set on release).
+struct KeyLParam {
+    std::uint32_t repeatCount = 1;
+    std::uint32_t scanCode = 0;
+    bool extended = false;
+    bool altDown = false;
+    bool wasDown = false;
+    bool released = false;
+};
+constexpr LParam makeKeyLParam(const KeyLParam& key) {
+    return LParam(std::uint32_t(key.repeatCount & 0xFFFFu) | (key.scanCode & 0xFFu) << 16 |
+                  std::uint32_t(key.extended) << 24 | std::uint32_t(key.altDown) << 29 |
+                  std::uint32_t(key.wasDown) << 30 | std::uint32_t(key.released) << 31);
+}
+constexpr KeyLParam keyLParamOf(LParam lParam) {
+    const std::uint32_t bits = std::uint32_t(lParam);
+    return KeyLParam{bits & 0xFFFFu,        (bits >> 16) & 0xFFu,   ((bits >> 24) & 1u) != 0,
+                     ((bits >> 29) & 1u) != 0, ((bits >> 30) & 1u) != 0, ((bits >> 31) & 1u) != 0};
+}
 
 struct Rect {
     std::int32_t left = 0;

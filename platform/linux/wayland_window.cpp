@@ -204,7 +204,7 @@ void SdlPlatform::readWaylandClientSize(WindowRecord& window) {
         const WindowHandle handle = window.handle;
         Rect suggested;
         getWindowRect(handle, suggested);
-        model_.send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
+        model_.send(handle, WM_DPICHANGED, makeWParam(static_cast<std::uint32_t>(dotsPerInch), static_cast<std::uint32_t>(dotsPerInch)),
              reinterpret_cast<LParam>(&suggested));
         if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
         return;

@@ -19,11 +19,6 @@ constexpr std::uint8_t LETTER_SCAN_CODES[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x
                                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
-constexpr LParam CONTEXT_BIT = LParam(1) << 29;
-constexpr LParam PREVIOUS_STATE_BIT = LParam(1) << 30;
-constexpr LParam TRANSITION_BIT = LParam(1) << 31;
-constexpr LParam EXTENDED_BIT = LParam(1) << 24;
-
 }  // namespace
 
 VirtualKey keyFor(int vk) {
@@ -86,17 +81,12 @@ int genericCode(int vk) {
 }
 
 LParam keyLParam(const VirtualKey& key, bool down, bool wasDown, bool altHeld) {
-    LParam lParam = 1 | LParam(key.scanCode & 0xFFu) << 16;
-    if (key.extended) lParam |= EXTENDED_BIT;
-    if (altHeld) lParam |= CONTEXT_BIT;
-    if (wasDown || !down) lParam |= PREVIOUS_STATE_BIT;
-    if (!down) lParam |= TRANSITION_BIT;
-    return lParam;
+    return makeKeyLParam(KeyLParam{1, key.scanCode, key.extended, altHeld, wasDown || !down, !down});
 }
 
 VirtualKey keyOfMessage(const Message& message) {
-    const std::uint32_t lParam = std::uint32_t(message.lParam);
-    return {int(message.wParam & 0xFF), (lParam >> 16) & 0xFFu, (lParam & (1u << 24)) != 0};
+    const KeyLParam bits = keyLParamOf(message.lParam);
+    return {int(message.wParam & 0xFF), bits.scanCode, bits.extended};
 }
 
 bool isKeyDownMessage(std::uint32_t message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
@@ -291,7 +281,7 @@ LResult Win32Model::dispatch(const Message& message) {
 
 namespace {
 WParam minimizedWord(const Win32Model::Window* window) {
-    return window != nullptr && window->minimized ? WParam(1) << 16 : 0;
+    return makeWParam(0, window != nullptr && window->minimized ? 1 : 0);
 }
 }  // namespace
 
@@ -320,7 +310,7 @@ void Win32Model::reportSize(WindowHandle handle, std::int32_t width, std::int32_
     window->reportedWidth = width;
     window->reportedHeight = height;
     window->reportedKind = kind;
-    send(handle, WM_SIZE, kind, LParam((std::uint32_t(height) & 0xFFFFu) << 16 | (std::uint32_t(width) & 0xFFFFu)));
+    send(handle, WM_SIZE, kind, makeLParam(std::uint32_t(width), std::uint32_t(height)));
 }
 
 void Win32Model::minimized(WindowHandle handle) {
@@ -344,7 +334,7 @@ LResult Win32Model::replay(WindowHandle handle, std::uint32_t message, WParam wP
     Window* window = live(handle);
     if (window == nullptr) return 0;
     if (message == WM_ACTIVATE) {
-        if ((wParam & 0xFFFF) != WA_INACTIVE)
+        if (loWord(wParam) != WA_INACTIVE)
             active_ = handle;
         else if (active_ == handle)
             active_ = 0;
@@ -352,8 +342,8 @@ LResult Win32Model::replay(WindowHandle handle, std::uint32_t message, WParam wP
         window->minimized = wParam == SIZE_MINIMIZED;
         window->maximized = wParam == SIZE_MAXIMIZED;
         window->reportedKind = wParam;
-        window->reportedWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
-        window->reportedHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        window->reportedWidth = std::int32_t(loWord(lParam));
+        window->reportedHeight = std::int32_t(hiWord(lParam));
     }
     return send(handle, message, wParam, lParam);
 }
@@ -379,7 +369,7 @@ LResult Win32Model::defWindowProc(WindowHandle handle, std::uint32_t message, WP
     case WM_SYSKEYDOWN:
         // Alt+F4: the close goes round by the system menu's command, as
         // Windows' own DefWindowProc does it.
-        if (wParam == WParam(VK_F4) && (lParam & CONTEXT_BIT) != 0) post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == WParam(VK_F4) && keyLParamOf(lParam).altDown) post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) send(handle, WM_CLOSE, 0, 0);

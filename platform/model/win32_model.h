@@ -57,9 +57,9 @@ VirtualKey keyFor(int vk);
 int sidedCode(const VirtualKey& key);
 // VK_SHIFT for VK_LSHIFT and VK_RSHIFT, and so on; other codes unchanged.
 int genericCode(int vk);
-// A key message's lParam: repeat count 1, scan code (bits 16-23), extended
-// (24), context code (29: Alt held), previous state (30: down before, so set
-// for a repeat and for every release) and transition (31: set on release).
+// A key message's lParam (makeKeyLParam): repeat count 1, the key's scan
+// code and extended flag, the context code while Alt is held, the previous
+// state for a repeat and for every release, the transition on release.
 LParam keyLParam(const VirtualKey& key, bool down, bool wasDown, bool altHeld);
 // The key a key message is about (from wParam and lParam).
 VirtualKey keyOfMessage(const Message& message);
