@@ -120,7 +120,8 @@ void destroyProbeWindow() {
     // destroy message, and that quit message must not end the main loop.
     if (closing || probe.quitPending) {
         Message message;
-        while (p.getMessage(message) != 0) p.dispatchMessage(message);
+        // Up to the quit message (0), or an error (-1): none can come.
+        while (p.getMessage(message) > 0) p.dispatchMessage(message);
         probe.quitPending = false;
     }
     p.unregisterClass(PROBE_CLASS_NAME);

@@ -109,6 +109,7 @@ constexpr WParam WA_CLICKACTIVE = 2;
 
 // Window styles (values as on Windows).
 constexpr std::uint32_t WS_POPUP = 0x80000000u;
+constexpr std::uint32_t WS_CHILD = 0x40000000u;
 constexpr std::uint32_t WS_VISIBLE = 0x10000000u;
 constexpr std::uint32_t WS_MINIMIZE = 0x20000000u;
 constexpr std::uint32_t WS_CLIPSIBLINGS = 0x04000000u;
@@ -308,15 +309,23 @@ public:
                                       std::uint32_t style, int x, int y, int width, int height) = 0;
     virtual bool destroyWindow(WindowHandle window) = 0;
     // Grows a client rectangle to the outer window rectangle for the style
-    // (the frame the window manager draws round it).
+    // (the frame the window manager draws round it). Styles with a caption,
+    // a sizing border, a thin border or a dialog frame have one; a popup
+    // with none of them has none.
     virtual bool adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t exStyle) = 0;
     virtual bool moveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) = 0;
+    // (0, 0, width, height); empty (all 0) while the window is minimised.
     virtual bool getClientRect(WindowHandle window, Rect& rect) = 0;
     virtual bool getWindowRect(WindowHandle window, Rect& rect) = 0;
     virtual std::uint32_t getWindowLong(WindowHandle window, int index) = 0;
     virtual std::uint32_t setWindowLong(WindowHandle window, int index, std::uint32_t value) = 0;
+    // Styles set with setWindowLong take effect with SWP_FRAMECHANGED (the
+    // frame follows them). SWP_SHOWWINDOW shows the window and, without
+    // SWP_NOACTIVATE, activates it; SWP_HIDEWINDOW hides it.
     virtual bool setWindowPos(WindowHandle window, ZOrder order, int x, int y, int width, int height,
                               std::uint32_t flags) = 0;
+    // Returns whether the window was visible before the call (as ShowWindow
+    // does), not whether the call succeeded.
     virtual bool showWindow(WindowHandle window, int command) = 0;
     virtual bool updateWindow(WindowHandle window) = 0;
 
@@ -327,7 +336,9 @@ public:
     //
     // Removes the next queued message, if any (never blocks).
     virtual bool peekMessage(Message& message) = 0;
-    // Blocks until a message is queued and removes it; returns 0 for WM_QUIT.
+    // Blocks until a message is queued and removes it; returns 0 for WM_QUIT,
+    // -1 on an error (no message can come: a loop waiting for WM_QUIT ends
+    // on it too), otherwise 1.
     virtual int getMessage(Message& message) = 0;
     // Blocks until a message is queued (without removing it).
     virtual void waitMessage() = 0;

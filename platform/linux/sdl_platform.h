@@ -34,13 +34,7 @@ struct wl_egl_window;
 namespace platform {
 
 // Frame thickness on each side, in pixels.
-struct FrameExtents {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-};
+using FrameExtents = model::FrameInsets;
 
 // Catches the X errors of the requests made while it lives, so that a
 // request the server refuses (a window gone, a visual that does not match)

@@ -121,6 +121,66 @@ void KeyTable::copyFrom(const KeyTable& other) { std::memcpy(keys_, other.keys_,
 
 void KeyTable::setBytes(const std::uint8_t table[256]) { std::memcpy(keys_, table, sizeof keys_); }
 
+// ---- The frame and the rectangles ----------------------------------------------------
+
+std::uint32_t styleAtCreation(std::uint32_t style) {
+    if ((style & (WS_POPUP | WS_CHILD)) == 0) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    return style;
+}
+
+bool hasFrame(std::uint32_t style) { return (style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) != 0; }
+
+Rect outerRectFor(const Rect& client, std::uint32_t style, const FrameInsets& frame) {
+    if (!hasFrame(style)) return client;
+    return Rect{client.left - frame.left, client.top - frame.top, client.right + frame.right,
+                client.bottom + frame.bottom};
+}
+
+Rect clientRectWithin(const Rect& outer, std::uint32_t style, const FrameInsets& frame) {
+    const FrameInsets used = hasFrame(style) ? frame : FrameInsets{};
+    const std::int32_t left = outer.left + used.left;
+    const std::int32_t top = outer.top + used.top;
+    return Rect{left, top, std::max(left, outer.right - used.right), std::max(top, outer.bottom - used.bottom)};
+}
+
+// ---- setWindowPos and showWindow ---------------------------------------------------------
+
+WindowPosChange decodeWindowPos(std::uint32_t flags, ZOrder order) {
+    WindowPosChange change;
+    change.move = (flags & SWP_NOMOVE) == 0;
+    change.size = (flags & SWP_NOSIZE) == 0;
+    change.zOrder = (flags & SWP_NOZORDER) == 0 && order != ZOrder::Unchanged;
+    change.frameChanged = (flags & SWP_FRAMECHANGED) != 0;
+    change.show = (flags & SWP_SHOWWINDOW) != 0;
+    change.hide = !change.show && (flags & SWP_HIDEWINDOW) != 0;
+    change.activate = change.show && (flags & SWP_NOACTIVATE) == 0;
+    return change;
+}
+
+Rect placedRect(const Rect& outer, const WindowPosChange& change, int x, int y, int width, int height) {
+    const int left = change.move ? x : outer.left;
+    const int top = change.move ? y : outer.top;
+    const int newWidth = change.size ? std::max(0, width) : outer.right - outer.left;
+    const int newHeight = change.size ? std::max(0, height) : outer.bottom - outer.top;
+    return Rect{left, top, left + newWidth, top + newHeight};
+}
+
+ShowCommand decodeShowCommand(int command) {
+    ShowCommand show;
+    switch (command) {
+    case SW_HIDE: show.hide = true; break;
+    case SW_MINIMIZE: show.minimize = true; break;
+    case SW_SHOW: show.activate = true; break;
+    case SW_SHOWNA: break;
+    case SW_SHOWNOACTIVATE: show.restore = true; break;
+    default:  // SW_SHOWNORMAL, SW_RESTORE and the rest
+        show.restore = true;
+        show.activate = true;
+        break;
+    }
+    return show;
+}
+
 // ---- Classes ------------------------------------------------------------------------
 
 Win32Model::Win32Model(Platform& desktop, WindowHandle firstHandle) : desktop_(desktop), nextHandle_(firstHandle) {}
@@ -163,7 +223,7 @@ Win32Model::Window* Win32Model::add(std::unique_ptr<Window> owned, std::uint32_t
     window.className = className;
     window.title = title == nullptr ? "" : title;
     window.windowProc = cls->second->windowProc;
-    window.style = window.frameStyle = style & ~(WS_VISIBLE | WS_MINIMIZE);
+    window.style = window.frameStyle = styleAtCreation(style) & ~(WS_VISIBLE | WS_MINIMIZE);
     window.exStyle = window.frameExStyle = exStyle & ~WS_EX_TOPMOST;
     window.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     windows_[window.handle] = std::move(owned);
@@ -238,6 +298,11 @@ std::uint32_t Win32Model::setWindowLong(Window& window, int index, std::uint32_t
     return previous;
 }
 
+Rect Win32Model::clientRect(const Window& window, std::int32_t width, std::int32_t height) const {
+    if (window.minimized) return Rect{};
+    return Rect{0, 0, width, height};
+}
+
 void Win32Model::frameChanged(Window& window) {
     window.frameStyle = window.style;
     window.frameExStyle = window.exStyle;
@@ -267,6 +332,14 @@ bool Win32Model::peek(Message& message) {
     message = queue_.front();
     queue_.pop_front();
     return true;
+}
+
+int Win32Model::take(Message& message) {
+    if (!peek(message)) {
+        message = Message{};
+        return -1;
+    }
+    return message.message == WM_QUIT ? 0 : 1;
 }
 
 LResult Win32Model::dispatch(const Message& message) {
