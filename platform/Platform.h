@@ -16,9 +16,10 @@
 //   - platform/model/: the Win32 model written once (classes, window
 //     records, the queue, sending, activation, size reports, the key table,
 //     DefWindowProc) for the backends that stand in for Windows;
-//   - platform/linux/: SdlPlatform, SDL2's video subsystem plus GLX (on Wayland, EGL), with
-//     FreeType for the font and libjpeg-turbo for pictures: a translator
-//     from X and SDL events into calls on the model;
+//   - platform/linux/: the SDL backend, SDL2's video subsystem on X11 with
+//     GLX or on Wayland with EGL, with FreeType for the font and
+//     libjpeg-turbo for pictures: a translator from the desktop's and SDL's
+//     events into calls on the model;
 //   - platform/posix/: POSIX services the Linux backend uses (the
 //     interrupt signals and the message box's processes, the clock, the
 //     processor masks, the system's version, the file reader);
@@ -30,8 +31,9 @@
 // gdi_, ole_, posix_); headers inside a backend's folder are named like its
 // sources.
 //
-// No desktop header (SDL, X11, GLX, windows.h) is included by this file or
-// by anything outside platform/.
+// No window-system header (SDL, X11, GLX, EGL, Wayland's, windows.h) is
+// included by this file or by anything outside platform/: the rest of the
+// program knows the desktop only through this seam.
 
 #include <cstddef>
 #include <cstdint>
@@ -420,14 +422,11 @@ public:
 
     // --- System -----------------------------------------------------------
     virtual bool getVersion(OsVersion& version) = 0;
-    // The window-system binding's own version (on X11: GLX's, from
-    // glXQueryVersion). False when unknown. GLX 1.3 made frame-buffer
-    // configurations core, which the multisample format choice relies on
-    // where the extension string does not name GLX_SGIX_fbconfig.
-    virtual bool getWindowSystemVersion(OsVersion& version) {
-        (void)version;
-        return false;
-    }
+    // Whether the window system chooses pixel formats by attributes from
+    // the screen's own list, with no context needed (on X11: GLX 1.3, where
+    // frame-buffer configurations became core, or GLX_SGIX_fbconfig; EGL
+    // always). WGL says so by naming WGL_ARB_pixel_format instead.
+    virtual bool canChooseFormatsWithoutContext() { return false; }
     // The multisample pixel-format chooser (called as "wglChoosePixelFormatARB"
     // is) where the window system can choose by attributes without a current
     // context, so no probe window is needed (on X11: GLX 1.3 with
@@ -441,7 +440,8 @@ public:
 Platform& current();
 void install(Platform* backend);
 
-// Creates the real backend (SDL2 + GLX).
+// Creates the real backend: the SDL one, on X11 with GLX or on Wayland with
+// EGL, whichever the session offers.
 Platform* createSdlPlatform();
 
 }  // namespace platform

@@ -309,6 +309,16 @@ PfnChoosePixelFormatARB SdlPlatform::contextFreeMultisampleChooser() {
     return loadFormats() ? &SdlPlatform::choosePixelFormatAdapter : nullptr;
 }
 
+// Frame-buffer configurations: core since GLX 1.3, GLX_SGIX_fbconfig before;
+// EGL's configurations always.
+bool SdlPlatform::canChooseFormatsWithoutContext() {
+    if (wayland_) return true;
+    if (display_ == nullptr) return false;
+    int major = 0, minor = 0;
+    if (glXQueryVersion(display_, &major, &minor) && (major > 1 || (major == 1 && minor >= 3))) return true;
+    return hasName(glXQueryExtensionsString(display_, screen_), "GLX_SGIX_fbconfig");
+}
+
 const char* SdlPlatform::getExtensionsStringAdapter(DeviceContext) {
     SdlPlatform* self = s_instance;
     if (self != nullptr && self->wayland_) return ::eglQueryString(self->eglDisplay_, EGL_EXTENSIONS);

@@ -117,6 +117,7 @@ public:
     const char* glExtensionsString() override;
     bool swapBuffers(DeviceContext dc) override;
     PfnChoosePixelFormatARB contextFreeMultisampleChooser() override;
+    bool canChooseFormatsWithoutContext() override;
 
     void setInterruptHandler(void (*onInterrupt)()) override;
 

@@ -50,7 +50,7 @@ void ScriptedPlatform::setScreenSize(int width, int height) {
 }
 void ScriptedPlatform::setLogPixelsY(int dotsPerInch) { logPixelsY_ = dotsPerInch; }
 void ScriptedPlatform::setOsVersion(std::uint32_t major, std::uint32_t minor) { osVersion_ = {major, minor}; }
-void ScriptedPlatform::setWindowSystemVersion(std::optional<OsVersion> version) { windowSystemVersion_ = version; }
+void ScriptedPlatform::setCanChooseFormatsWithoutContext(bool can) { canChooseFormatsWithoutContext_ = can; }
 void ScriptedPlatform::setFrameInsets(const Rect& insets) {
     frameInsets_ = model::FrameInsets{insets.left, insets.top, insets.right, insets.bottom};
 }
@@ -752,11 +752,9 @@ bool ScriptedPlatform::getVersion(OsVersion& version) {
     return true;
 }
 
-bool ScriptedPlatform::getWindowSystemVersion(OsVersion& version) {
-    record("getWindowSystemVersion");
-    if (!windowSystemVersion_) return false;
-    version = *windowSystemVersion_;
-    return true;
+bool ScriptedPlatform::canChooseFormatsWithoutContext() {
+    record("canChooseFormatsWithoutContext");
+    return canChooseFormatsWithoutContext_;
 }
 
 }  // namespace platform

@@ -97,8 +97,8 @@ public:
     void setScreenSize(int width, int height);
     void setLogPixelsY(int dotsPerInch);
     void setOsVersion(std::uint32_t major, std::uint32_t minor);
-    // The GLX version getWindowSystemVersion reports; nullopt (the default): unknown.
-    void setWindowSystemVersion(std::optional<OsVersion> version);
+    // What canChooseFormatsWithoutContext answers (default false, as WGL).
+    void setCanChooseFormatsWithoutContext(bool can);
     // The frame the "window manager" draws round windows whose style has one
     // (model::hasFrame): thickness of each side. A popup without a caption or
     // border gets none. Default: left 4, top 28, right 4, bottom 4.
@@ -269,7 +269,7 @@ public:
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
     std::uint64_t setThreadAffinityMask(std::uint64_t mask) override;
     bool getVersion(OsVersion& version) override;
-    bool getWindowSystemVersion(OsVersion& version) override;
+    bool canChooseFormatsWithoutContext() override;
 
     // The descriptors passed to choosePixelFormat / setPixelFormat, latest last.
     const std::vector<PixelFormatDescriptor>& descriptorsChosen() const { return descriptorsChosen_; }
@@ -311,7 +311,7 @@ private:
     int screenHeight_ = 1080;
     int logPixelsY_ = 96;
     OsVersion osVersion_{6, 1};
-    std::optional<OsVersion> windowSystemVersion_;
+    bool canChooseFormatsWithoutContext_ = false;
     model::FrameInsets frameInsets_{4, 28, 4, 4};
     std::string initializeFailureReason_ = "cannot open display";
 
