@@ -2,12 +2,6 @@
 // also defines has the value Windows gives it: the backend passes them through
 // unchanged and writes the Windows names (see win32_api.h).
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <windowsx.h>
 
@@ -110,6 +104,7 @@ constexpr std::int64_t PFD_SUPPORT_OPENGL_VALUE = static_cast<std::int64_t>(PFD_
 constexpr std::int64_t PFD_SUPPORT_COMPOSITION_VALUE = static_cast<std::int64_t>(PFD_SUPPORT_COMPOSITION);
 constexpr std::int64_t PFD_TYPE_RGBA_VALUE = static_cast<std::int64_t>(PFD_TYPE_RGBA);
 constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN_PLANE);
+constexpr std::int64_t WS_CHILD_VALUE = static_cast<std::int64_t>(WS_CHILD);
 constexpr std::int64_t WS_BORDER_VALUE = static_cast<std::int64_t>(WS_BORDER);
 constexpr std::int64_t WS_DLGFRAME_VALUE = static_cast<std::int64_t>(WS_DLGFRAME);
 constexpr std::int64_t SW_SHOWNOACTIVATE_VALUE = static_cast<std::int64_t>(SW_SHOWNOACTIVATE);
@@ -125,6 +120,7 @@ constexpr std::int64_t GET_X_LPARAM_VALUE = static_cast<std::int64_t>(GET_X_LPAR
 constexpr std::int64_t GET_Y_LPARAM_VALUE = static_cast<std::int64_t>(GET_Y_LPARAM(0xFFEC0010u));
 }  // namespace windows_values
 
+#undef WS_CHILD
 #undef WS_BORDER
 #undef WS_DLGFRAME
 #undef SW_SHOWNOACTIVATE
@@ -328,6 +324,7 @@ static_assert(static_cast<std::int64_t>(platform::PFD_SUPPORT_OPENGL) == PFD_SUP
 static_assert(static_cast<std::int64_t>(platform::PFD_SUPPORT_COMPOSITION) == PFD_SUPPORT_COMPOSITION_VALUE, "PFD_SUPPORT_COMPOSITION");
 static_assert(static_cast<std::int64_t>(platform::PFD_TYPE_RGBA) == PFD_TYPE_RGBA_VALUE, "PFD_TYPE_RGBA");
 static_assert(static_cast<std::int64_t>(platform::PFD_MAIN_PLANE) == PFD_MAIN_PLANE_VALUE, "PFD_MAIN_PLANE");
+static_assert(static_cast<std::int64_t>(platform::WS_CHILD) == WS_CHILD_VALUE, "WS_CHILD");
 static_assert(static_cast<std::int64_t>(platform::WS_BORDER) == WS_BORDER_VALUE, "WS_BORDER");
 static_assert(static_cast<std::int64_t>(platform::WS_DLGFRAME) == WS_DLGFRAME_VALUE, "WS_DLGFRAME");
 static_assert(static_cast<std::int64_t>(platform::SW_SHOWNOACTIVATE) == SW_SHOWNOACTIVATE_VALUE, "SW_SHOWNOACTIVATE");
