@@ -15,7 +15,9 @@
 //     device context that the picture decoder and the font draw through);
 //   - platform/model/: the Win32 model written once (classes, window
 //     records, the queue, sending, activation, size reports, the key table,
-//     DefWindowProc) for the backends that stand in for Windows;
+//     DefWindowProc, which styles have a frame and the rectangles round it,
+//     what setWindowPos's flags and showWindow's commands ask for) for the
+//     backends that stand in for Windows;
 //   - platform/linux/: the SDL backend, SDL2's video subsystem on X11 with
 //     GLX or on Wayland with EGL, with FreeType for the font and
 //     libjpeg-turbo for pictures: a translator from the desktop's and SDL's

@@ -22,7 +22,12 @@
 //     while Alt is held;
 //   - DefWindowProc: Alt+F4 (WM_SYSKEYDOWN VK_F4 with the context code) posts
 //     WM_SYSCOMMAND SC_CLOSE, SC_CLOSE sends WM_CLOSE, WM_CLOSE destroys the
-//     window; destruction deactivates the window, then sends WM_DESTROY.
+//     window; destruction deactivates the window, then sends WM_DESTROY;
+//   - a window has a frame by its style bits, the ones in force since the
+//     last SWP_FRAMECHANGED; the outer rectangle is the client's grown by it;
+//     a minimised window's client rectangle is empty;
+//   - what setWindowPos's flags and showWindow's commands ask for (shown,
+//     hidden, activated or not, restored or not), and GetMessage's results.
 // What the desktop decides (where a window is, what the window manager does,
 // when the focus comes) stays with each backend, which tells the model what
 // happened through the calls below.
