@@ -556,6 +556,8 @@ void frameFollowsTheStyle(Desktop& d) {
         << text(framed);
     const std::uint32_t popup = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     EXPECT_TRUE(adjusted(row.p, client, popup) == client) << "a popup has a frame";
+    EXPECT_TRUE(adjusted(row.p, client, WS_CLIPSIBLINGS | WS_CLIPCHILDREN) == client)
+        << "an overlapped style without a caption or a border has a frame";
     for (std::uint32_t border : {WS_BORDER, WS_DLGFRAME, WS_THICKFRAME})
         EXPECT_FALSE(adjusted(row.p, client, popup | border) == client) << "no frame for border 0x" << std::hex << border;
 
