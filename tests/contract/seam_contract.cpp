@@ -590,8 +590,9 @@ void frameFollowsTheStyle(Desktop& d) {
         << "moved without sizing: " << sizes();
 
     // The full-screen switch's steps: the popup style, then back.
+    // (Asked at once: a window manager that moves or sizes the window
+    // meanwhile may make the desktop apply the new style's frame on its own.)
     row.p.setWindowLong(window, GWL_STYLE, popup);
-    d.pumpUntil([] { return true; });
     EXPECT_TRUE(framedBy(frameWidth, frameHeight)) << "the frame went before SWP_FRAMECHANGED: " << sizes();
     row.p.setWindowPos(window, ZOrder::Unchanged, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
