@@ -141,7 +141,7 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         // A font that cannot be made at the new size leaves the old one in
         // use. Full screen keeps covering the screen, whose pixels a new
         // scale does not change.
-        rebuildOverlayFont(int((std::uint32_t(wParam) >> 16) & 0xFFFFu));
+        rebuildOverlayFont(int(hiWord(wParam)));
         const Rect* suggested = reinterpret_cast<const Rect*>(lParam);
         if (suggested && !g_app.fullScreen)
             p.setWindowPos(window, ZOrder::Unchanged, suggested->left, suggested->top,
@@ -157,8 +157,8 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
         g_app.minimized = wParam == SIZE_MINIMIZED;
-        g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
-        g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        g_app.clientWidth = std::int32_t(loWord(lParam));
+        g_app.clientHeight = std::int32_t(hiWord(lParam));
         // Windows brings a minimised window back to the place it had, made
         // for the screen it had then.
         if (restored) followScreenAtRestore();
@@ -169,7 +169,7 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         break;
     }
     case WM_DISPLAYCHANGE:
-        followDisplayChange(int(std::uint32_t(lParam) & 0xFFFFu), int((std::uint32_t(lParam) >> 16) & 0xFFFFu));
+        followDisplayChange(int(loWord(lParam)), int(hiWord(lParam)));
         break;
     case WM_ACTIVATE: {
         // The low word says what happened; the high word only whether the
@@ -177,8 +177,8 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         // by Alt+Tab activates the window while it is still minimised
         // (WA_ACTIVE or WA_CLICKACTIVE with a non-zero high word), and no
         // second activation follows, so that is the program's activation.
-        const std::uint32_t state = std::uint32_t(wParam) & 0xFFFFu;
-        const bool minimizedNow = (std::uint32_t(wParam) >> 16) != 0;
+        const std::uint32_t state = loWord(wParam);
+        const bool minimizedNow = hiWord(wParam) != 0;
         if (state == WA_INACTIVE) {
             // A full-screen window left on top would cover the application
             // the user switched to.
@@ -218,12 +218,12 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
     case WM_MENUCHAR:
         // Alt with a letter that is no menu's: the menu closes without the
         // bell, which would ring for W held with Alt after Alt+Enter.
-        return LResult(MNC_CLOSE) << 16;
+        return makeLParam(0, MNC_CLOSE);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        // Bit 30: the key was already down (an auto-repeat, or a key held
-        // through a loss of the focus, reported again on its return).
-        KeyboardState::keyWentDown(int(wParam & 0xFF), (std::uint32_t(lParam) & (1u << 30)) != 0);
+        // The previous state: the key was already down (an auto-repeat, or a
+        // key held through a loss of the focus, reported again on its return).
+        KeyboardState::keyWentDown(int(wParam & 0xFF), keyLParamOf(lParam).wasDown);
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:

@@ -5,6 +5,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
 list(REMOVE_ITEM WIN32_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/win_main.cpp)
 
+# Every file that includes <windows.h>, the backend's, the tests' and their
+# helpers', gets it lean (no OLE, sockets or shell declarations unless it
+# asks for them) and without the min and max macros, which would replace
+# std::min and std::max.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
 # The GL headers include <windows.h> unless these are defined, and its WM_,
 # VK_, WS_ and PFD_ macros would replace the seam's constants of the same
 # names. Code outside platform/win32/ gets the GL declarations without it.
@@ -15,7 +21,6 @@ target_compile_definitions(tarnwick_gl_headers INTERFACE
 # The backend is compiled on its own, with <windows.h> as it is.
 add_library(tarnwick_win32 OBJECT ${WIN32_SOURCES})
 target_include_directories(tarnwick_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(tarnwick_win32 PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_library(tarnwick_core STATIC ${TARNWICK_SHARED_SOURCES} $<TARGET_OBJECTS:tarnwick_win32>)
 target_include_directories(tarnwick_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -33,7 +38,6 @@ target_link_libraries(tarnwick_test_support PRIVATE tarnwick_gl_headers)
 set_source_files_properties(platform/win32/resources/tarnwick.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/resources/tarnwick.manifest;${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/resources/tarnwick.ico")
 add_executable(tarnwick WIN32 platform/win32/win_main.cpp platform/win32/resources/tarnwick.rc)
-target_compile_definitions(tarnwick PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(tarnwick PRIVATE tarnwick_core)
 set_target_properties(tarnwick PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -36,13 +36,10 @@ bool windowSystemMultisample() {
     return isProbeExtensionSupported("WGL_ARB_multisample") || isProbeExtensionSupported("GLX_ARB_multisample");
 }
 
-// The pixel-format extension. On GLX, choosing a frame-buffer configuration by
-// attributes is GLX_SGIX_fbconfig, made core in GLX 1.3.
+// The choice of a pixel format by attributes: WGL's extension, or a window
+// system that chooses among the screen's formats by itself (GLX, EGL).
 bool windowSystemPixelFormat() {
-    if (isProbeExtensionSupported("WGL_ARB_pixel_format") || isProbeExtensionSupported("GLX_SGIX_fbconfig"))
-        return true;
-    OsVersion glx;
-    return current().getWindowSystemVersion(glx) && (glx.major > 1 || (glx.major == 1 && glx.minor >= 3));
+    return isProbeExtensionSupported("WGL_ARB_pixel_format") || current().canChooseFormatsWithoutContext();
 }
 
 PixelFormatDescriptor probeDescriptor() {
@@ -120,7 +117,8 @@ void destroyProbeWindow() {
     // destroy message, and that quit message must not end the main loop.
     if (closing || probe.quitPending) {
         Message message;
-        while (p.getMessage(message) != 0) p.dispatchMessage(message);
+        // Up to the quit message (0), or an error (-1): none can come.
+        while (p.getMessage(message) > 0) p.dispatchMessage(message);
         probe.quitPending = false;
     }
     p.unregisterClass(PROBE_CLASS_NAME);

@@ -15,10 +15,13 @@
 //     device context that the picture decoder and the font draw through);
 //   - platform/model/: the Win32 model written once (classes, window
 //     records, the queue, sending, activation, size reports, the key table,
-//     DefWindowProc) for the backends that stand in for Windows;
-//   - platform/linux/: SdlPlatform, SDL2's video subsystem plus GLX (on Wayland, EGL), with
-//     FreeType for the font and libjpeg-turbo for pictures: a translator
-//     from X and SDL events into calls on the model;
+//     DefWindowProc, which styles have a frame and the rectangles round it,
+//     what setWindowPos's flags and showWindow's commands ask for) for the
+//     backends that stand in for Windows;
+//   - platform/linux/: the SDL backend, SDL2's video subsystem on X11 with
+//     GLX or on Wayland with EGL, with FreeType for the font and
+//     libjpeg-turbo for pictures: a translator from the desktop's and SDL's
+//     events into calls on the model;
 //   - platform/posix/: POSIX services the Linux backend uses (the
 //     interrupt signals and the message box's processes, the clock, the
 //     processor masks, the system's version, the file reader);
@@ -30,8 +33,9 @@
 // gdi_, ole_, posix_); headers inside a backend's folder are named like its
 // sources.
 //
-// No desktop header (SDL, X11, GLX, windows.h) is included by this file or
-// by anything outside platform/.
+// No window-system header (SDL, X11, GLX, EGL, Wayland's, windows.h) is
+// included by this file or by anything outside platform/: the rest of the
+// program knows the desktop only through this seam.
 
 #include <cstddef>
 #include <cstdint>
@@ -109,11 +113,14 @@ constexpr WParam WA_CLICKACTIVE = 2;
 
 // Window styles (values as on Windows).
 constexpr std::uint32_t WS_POPUP = 0x80000000u;
+constexpr std::uint32_t WS_CHILD = 0x40000000u;
 constexpr std::uint32_t WS_VISIBLE = 0x10000000u;
 constexpr std::uint32_t WS_MINIMIZE = 0x20000000u;
 constexpr std::uint32_t WS_CLIPSIBLINGS = 0x04000000u;
 constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
-constexpr std::uint32_t WS_CAPTION = 0x00C00000u;
+constexpr std::uint32_t WS_CAPTION = 0x00C00000u;  // WS_BORDER | WS_DLGFRAME: a title bar
+constexpr std::uint32_t WS_BORDER = 0x00800000u;
+constexpr std::uint32_t WS_DLGFRAME = 0x00400000u;
 constexpr std::uint32_t WS_SYSMENU = 0x00080000u;
 constexpr std::uint32_t WS_THICKFRAME = 0x00040000u;
 constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000u;
@@ -135,8 +142,10 @@ constexpr int GWL_EXSTYLE = -20;
 // showWindow commands.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
 // setWindowPos: where the window goes in the z-order.
@@ -145,8 +154,10 @@ enum class ZOrder { Unchanged, Topmost, NoTopmost };
 constexpr std::uint32_t SWP_NOSIZE = 0x0001;
 constexpr std::uint32_t SWP_NOMOVE = 0x0002;
 constexpr std::uint32_t SWP_NOZORDER = 0x0004;
+constexpr std::uint32_t SWP_NOACTIVATE = 0x0010;
 constexpr std::uint32_t SWP_FRAMECHANGED = 0x0020;
 constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
 
 // messageBox types.
 constexpr std::uint32_t MB_OK = 0x00000000u;
@@ -173,6 +184,44 @@ constexpr int VK_LCONTROL = 0xA2;
 constexpr int VK_RCONTROL = 0xA3;
 constexpr int VK_LMENU = 0xA4;  // left Alt
 constexpr int VK_RMENU = 0xA5;  // right Alt (AltGr on many layouts)
+
+// Two 16-bit words in one message parameter, and back (MAKELPARAM,
+// MAKEWPARAM, LOWORD, HIWORD). The low word of a position is signed
+// (GET_X_LPARAM, GET_Y_LPARAM): a window left of or above the screen's
+// origin has negative coordinates.
+constexpr LParam makeLParam(std::uint32_t low, std::uint32_t high) {
+    return LParam((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
+}
+constexpr WParam makeWParam(std::uint32_t low, std::uint32_t high) {
+    return WParam((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
+}
+constexpr std::uint32_t loWord(std::uintptr_t value) { return std::uint32_t(value & 0xFFFFu); }
+constexpr std::uint32_t hiWord(std::uintptr_t value) { return std::uint32_t((value >> 16) & 0xFFFFu); }
+constexpr std::int32_t xOfLParam(LParam lParam) { return std::int16_t(loWord(std::uintptr_t(lParam))); }
+constexpr std::int32_t yOfLParam(LParam lParam) { return std::int16_t(hiWord(std::uintptr_t(lParam))); }
+
+// A key message's lParam: the repeat count (bits 0-15), the scan code
+// (16-23), the extended-key flag (24), the context code (29: Alt held), the
+// previous state (30: the key was down before, so set for an auto-repeat and
+// for every release) and the transition (31: set on release).
+struct KeyLParam {
+    std::uint32_t repeatCount = 1;
+    std::uint32_t scanCode = 0;
+    bool extended = false;
+    bool altDown = false;
+    bool wasDown = false;
+    bool released = false;
+};
+constexpr LParam makeKeyLParam(const KeyLParam& key) {
+    return LParam(std::uint32_t(key.repeatCount & 0xFFFFu) | (key.scanCode & 0xFFu) << 16 |
+                  std::uint32_t(key.extended) << 24 | std::uint32_t(key.altDown) << 29 |
+                  std::uint32_t(key.wasDown) << 30 | std::uint32_t(key.released) << 31);
+}
+constexpr KeyLParam keyLParamOf(LParam lParam) {
+    const std::uint32_t bits = std::uint32_t(lParam);
+    return KeyLParam{bits & 0xFFFFu,        (bits >> 16) & 0xFFu,   ((bits >> 24) & 1u) != 0,
+                     ((bits >> 29) & 1u) != 0, ((bits >> 30) & 1u) != 0, ((bits >> 31) & 1u) != 0};
+}
 
 struct Rect {
     std::int32_t left = 0;
@@ -264,15 +313,23 @@ public:
                                       std::uint32_t style, int x, int y, int width, int height) = 0;
     virtual bool destroyWindow(WindowHandle window) = 0;
     // Grows a client rectangle to the outer window rectangle for the style
-    // (the frame the window manager draws round it).
+    // (the frame the window manager draws round it). Styles with a caption,
+    // a sizing border, a thin border or a dialog frame have one; a popup
+    // with none of them has none.
     virtual bool adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t exStyle) = 0;
     virtual bool moveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) = 0;
+    // (0, 0, width, height); empty (all 0) while the window is minimised.
     virtual bool getClientRect(WindowHandle window, Rect& rect) = 0;
     virtual bool getWindowRect(WindowHandle window, Rect& rect) = 0;
     virtual std::uint32_t getWindowLong(WindowHandle window, int index) = 0;
     virtual std::uint32_t setWindowLong(WindowHandle window, int index, std::uint32_t value) = 0;
+    // Styles set with setWindowLong take effect with SWP_FRAMECHANGED (the
+    // frame follows them). SWP_SHOWWINDOW shows the window and, without
+    // SWP_NOACTIVATE, activates it; SWP_HIDEWINDOW hides it.
     virtual bool setWindowPos(WindowHandle window, ZOrder order, int x, int y, int width, int height,
                               std::uint32_t flags) = 0;
+    // Returns whether the window was visible before the call (as ShowWindow
+    // does), not whether the call succeeded.
     virtual bool showWindow(WindowHandle window, int command) = 0;
     virtual bool updateWindow(WindowHandle window) = 0;
 
@@ -283,7 +340,9 @@ public:
     //
     // Removes the next queued message, if any (never blocks).
     virtual bool peekMessage(Message& message) = 0;
-    // Blocks until a message is queued and removes it; returns 0 for WM_QUIT.
+    // Blocks until a message is queued and removes it; returns 0 for WM_QUIT,
+    // -1 on an error (no message can come: a loop waiting for WM_QUIT ends
+    // on it too), otherwise 1.
     virtual int getMessage(Message& message) = 0;
     // Blocks until a message is queued (without removing it).
     virtual void waitMessage() = 0;
@@ -365,21 +424,17 @@ public:
 
     // --- System -----------------------------------------------------------
     virtual bool getVersion(OsVersion& version) = 0;
-    // The window-system binding's own version (on X11: GLX's, from
-    // glXQueryVersion). False when unknown. GLX 1.3 made frame-buffer
-    // configurations core, which the multisample format choice relies on
-    // where the extension string does not name GLX_SGIX_fbconfig.
-    virtual bool getWindowSystemVersion(OsVersion& version) {
-        (void)version;
-        return false;
-    }
+    // Whether the window system chooses pixel formats by attributes from
+    // the screen's own list, with no context needed (on X11: GLX 1.3, where
+    // frame-buffer configurations became core, or GLX_SGIX_fbconfig; EGL
+    // always). WGL says so by naming WGL_ARB_pixel_format instead.
+    virtual bool canChooseFormatsWithoutContext() { return false; }
     // The multisample pixel-format chooser (called as "wglChoosePixelFormatARB"
     // is) where the window system can choose by attributes without a current
     // context, so no probe window is needed (on X11: GLX 1.3 with
     // GLX_ARB_multisample). Null where only a current context can answer, as
     // on WGL: the caller then makes its probe window and context.
     virtual PfnChoosePixelFormatARB contextFreeMultisampleChooser() { return nullptr; }
-    virtual bool canChooseFormatsWithoutContext() { return false; }
 };
 
 // The backend in use. The program installs the SDL backend in main(); tests
@@ -387,7 +442,8 @@ public:
 Platform& current();
 void install(Platform* backend);
 
-// Creates the real backend (SDL2 + GLX).
+// Creates the real backend: the SDL one, on X11 with GLX or on Wayland with
+// EGL, whichever the session offers.
 Platform* createSdlPlatform();
 
 }  // namespace platform

@@ -22,11 +22,7 @@ bool SdlPlatform::peekMessage(Message& message) {
 int SdlPlatform::getMessage(Message& message) {
     // A wait may also end with nothing queued: a sent message, a request to end.
     while (initialized_ && model_.queueEmpty()) waitMessage();
-    if (!model_.peek(message)) {  // no connection to wait on
-        message = Message{0, WM_QUIT, 0, 0};
-        return 0;
-    }
-    return message.message == WM_QUIT ? 0 : 1;
+    return model_.take(message);  // -1 with no connection to wait on
 }
 
 void SdlPlatform::waitMessage() {

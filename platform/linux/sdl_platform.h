@@ -37,13 +37,7 @@ struct wl_egl_window;
 namespace platform {
 
 // Frame thickness on each side, in pixels.
-struct FrameExtents {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-};
+using FrameExtents = model::FrameInsets;
 
 // The model's record of a window, with what the desktop holds for it.
 struct SdlWindowRecord : model::Win32Model::Window {

@@ -14,11 +14,8 @@
 
 namespace platform {
 
-// A style that gets a frame from the window manager: captioned, sizable, or
-// an overlapped (non-popup) window.
-bool isDecorated(std::uint32_t style) {
-    return (style & WS_CAPTION) != 0 || (style & WS_THICKFRAME) != 0 || (style & WS_POPUP) == 0;
-}
+// A style that gets a frame from the window manager.
+bool isDecorated(std::uint32_t style) { return model::hasFrame(style); }
 
 // Where no window manager hands out the focus, showing a window gives it the
 // focus itself, so that it is activated as on Windows.
@@ -87,9 +84,8 @@ WindowHandle SdlPlatform::createWindow(std::uint32_t exStyle, const char* classN
     auto* window = static_cast<WindowRecord*>(
         model_.add(std::make_unique<WindowRecord>(), exStyle, className, title, style));
     if (window == nullptr) return 0;
-    const FrameExtents frame = frameFor(nullptr, window->style);
-    window->client = Rect{x + frame.left, y + frame.top, std::max(x + frame.left, x + width - frame.right),
-                          std::max(y + frame.top, y + height - frame.bottom)};
+    window->client = model::clientRectWithin(Rect{x, y, x + width, y + height}, window->style,
+                                             frameFor(nullptr, window->style));
 
     const WindowHandle handle = window->handle;
     SDL_Window* sdl = createSdlWindow(*window, 0);
@@ -136,20 +132,15 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
 }
 
 bool SdlPlatform::adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t) {
-    const FrameExtents frame = frameFor(nullptr, style);
-    rect.left -= frame.left;
-    rect.top -= frame.top;
-    rect.right += frame.right;
-    rect.bottom += frame.bottom;
+    rect = model::outerRectFor(rect, style, frameFor(nullptr, style));
     return true;
 }
 
 bool SdlPlatform::moveWindow(WindowHandle handle, int x, int y, int width, int height, bool) {
     WindowRecord* window = recordFor(handle);
     if (window == nullptr) return false;
-    const FrameExtents frame = frameFor(window, window->frameStyle);
-    window->client = Rect{x + frame.left, y + frame.top, std::max(x + frame.left, x + width - frame.right),
-                          std::max(y + frame.top, y + height - frame.bottom)};
+    window->client = model::clientRectWithin(Rect{x, y, x + width, y + height}, window->frameStyle,
+                                             frameFor(window, window->frameStyle));
     applyGeometry(*window);
     reportSizeIfChanged(*window);
     return true;
@@ -158,20 +149,15 @@ bool SdlPlatform::moveWindow(WindowHandle handle, int x, int y, int width, int h
 bool SdlPlatform::getClientRect(WindowHandle handle, Rect& rect) {
     WindowRecord* window = recordFor(handle);
     if (window == nullptr) return false;
-    if (window->minimized) {
-        rect = Rect{};
-    } else {
-        rect = Rect{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
-    }
+    rect = model_.clientRect(*window, window->client.right - window->client.left,
+                             window->client.bottom - window->client.top);
     return true;
 }
 
 bool SdlPlatform::getWindowRect(WindowHandle handle, Rect& rect) {
     WindowRecord* window = recordFor(handle);
     if (window == nullptr) return false;
-    const FrameExtents frame = frameFor(window, window->frameStyle);
-    rect = Rect{window->client.left - frame.left, window->client.top - frame.top, window->client.right + frame.right,
-                window->client.bottom + frame.bottom};
+    rect = model::outerRectFor(window->client, window->frameStyle, frameFor(window, window->frameStyle));
     return true;
 }
 
@@ -192,8 +178,9 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
     WindowRecord* window = recordFor(handle);
     if (window == nullptr) return false;
     bool geometry = false;
+    const model::WindowPosChange change = model::decodeWindowPos(flags, order);
 
-    if (flags & SWP_FRAMECHANGED) {
+    if (change.frameChanged) {
         // Learn the present frame while it is still there: it places the
         // window when the same frame comes back.
         frameFor(window, window->frameStyle);
@@ -203,28 +190,24 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
             geometry = true;  // the size hints follow the sizing border
         }
     }
-    if ((flags & SWP_NOZORDER) == 0) {
-        if (order == ZOrder::Topmost) applyTopmost(*window, true);
-        if (order == ZOrder::NoTopmost) applyTopmost(*window, false);
-    }
-    if ((flags & SWP_NOMOVE) == 0 || (flags & SWP_NOSIZE) == 0) {
+    if (change.zOrder) applyTopmost(*window, order == ZOrder::Topmost);
+    if (change.move || change.size) {
         Rect outer;
         getWindowRect(handle, outer);
-        const int left = (flags & SWP_NOMOVE) ? outer.left : x;
-        const int top = (flags & SWP_NOMOVE) ? outer.top : y;
-        const int outerWidth = (flags & SWP_NOSIZE) ? outer.right - outer.left : width;
-        const int outerHeight = (flags & SWP_NOSIZE) ? outer.bottom - outer.top : height;
-        const FrameExtents frame = frameFor(window, window->frameStyle);
-        window->client = Rect{left + frame.left, top + frame.top,
-                              std::max(left + frame.left, left + outerWidth - frame.right),
-                              std::max(top + frame.top, top + outerHeight - frame.bottom)};
+        window->client = model::clientRectWithin(model::placedRect(outer, change, x, y, width, height),
+                                                 window->frameStyle, frameFor(window, window->frameStyle));
         geometry = true;
     }
     if (geometry) applyGeometry(*window);
     // The window manager may take the window out and put it back for a new
     // frame, and a key may be released meanwhile.
-    if (flags & SWP_FRAMECHANGED) syncWithServerSoon(false);
-    if ((flags & SWP_SHOWWINDOW) && !window->visible) showWindow(handle, SW_SHOW);
+    if (change.frameChanged) syncWithServerSoon(false);
+    if (change.hide && window->visible) showWindow(handle, SW_HIDE);
+    if (change.show && !window->visible) {
+        showWindow(handle, change.activate ? SW_SHOW : SW_SHOWNA);
+    } else if (change.activate && model_.active() != handle && (window = recordFor(handle)) != nullptr) {
+        giveFocus(*window);
+    }
     if (WindowRecord* still = recordFor(handle)) reportSizeIfChanged(*still);
     return true;
 }
@@ -232,13 +215,13 @@ bool SdlPlatform::setWindowPos(WindowHandle handle, ZOrder order, int x, int y, 
 bool SdlPlatform::showWindow(WindowHandle handle, int command) {
     WindowRecord* window = recordFor(handle);
     if (window == nullptr || window->destroying) return false;
-    switch (command) {
-    case SW_HIDE:
+    const bool wasVisible = window->visible;
+    const model::ShowCommand show = model::decodeShowCommand(command);
+    if (show.hide) {
         SDL_HideWindow(window->sdl);
         window->visible = false;
         window->presented = false;
-        break;
-    case SW_MINIMIZE:
+    } else if (show.minimize) {
         if (!window->visible) {
             SDL_ShowWindow(window->sdl);
             window->visible = true;
@@ -249,9 +232,8 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
         } else {
             desktop_->lowerUnmanaged(*window);
         }
-        break;
-    default:
-        if (window->minimized) {
+    } else {
+        if (window->minimized && show.restore) {
             SDL_RestoreWindow(window->sdl);
             restoredSize(*window);
         } else {
@@ -262,12 +244,11 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
         // the position; the hints ask it not to, this makes sure.
         applyGeometry(*window);
         desktop_->shown(*window);
-        giveFocus(*window);
+        if (show.activate) giveFocus(*window);
         reportSizeIfChanged(*window);
-        break;
     }
-    syncWithServerSoon(command == SW_HIDE || command == SW_MINIMIZE);
-    return true;
+    syncWithServerSoon(show.hide || show.minimize);
+    return wasVisible;
 }
 
 bool SdlPlatform::updateWindow(WindowHandle handle) { return recordFor(handle) != nullptr; }

@@ -196,7 +196,7 @@ void WaylandDesktop::readWaylandClientSize(WindowRecord& window) {
         const WindowHandle handle = window.handle;
         Rect suggested;
         sdl_.getWindowRect(handle, suggested);
-        model_.send(handle, WM_DPICHANGED, static_cast<WParam>(dotsPerInch) << 16 | static_cast<WParam>(dotsPerInch),
+        model_.send(handle, WM_DPICHANGED, makeWParam(static_cast<std::uint32_t>(dotsPerInch), static_cast<std::uint32_t>(dotsPerInch)),
              reinterpret_cast<LParam>(&suggested));
         if (WindowRecord* still = sdl_.recordFor(handle)) sdl_.reportSizeIfChanged(*still);
         return;

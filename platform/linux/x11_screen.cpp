@@ -81,8 +81,7 @@ void X11Desktop::postDisplayChange() {
     int width = 0, height = 0;
     screenSize(width, height, true);
     const WParam depth = static_cast<WParam>(DefaultDepth(display_, screen_));
-    const LParam size = static_cast<LParam>((static_cast<std::uint32_t>(height) & 0xFFFF) << 16 |
-                                            (static_cast<std::uint32_t>(width) & 0xFFFF));
+    const LParam size = makeLParam(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     for (const auto& entry : model_.windows()) {
         if (!entry.second->destroying && !entry.second->destroyed) sdl_.postMessage(entry.first, WM_DISPLAYCHANGE, depth, size);
     }

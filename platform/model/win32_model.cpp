@@ -19,11 +19,6 @@ constexpr std::uint8_t LETTER_SCAN_CODES[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x
                                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
-constexpr LParam CONTEXT_BIT = LParam(1) << 29;
-constexpr LParam PREVIOUS_STATE_BIT = LParam(1) << 30;
-constexpr LParam TRANSITION_BIT = LParam(1) << 31;
-constexpr LParam EXTENDED_BIT = LParam(1) << 24;
-
 }  // namespace
 
 VirtualKey keyFor(int vk) {
@@ -86,17 +81,12 @@ int genericCode(int vk) {
 }
 
 LParam keyLParam(const VirtualKey& key, bool down, bool wasDown, bool altHeld) {
-    LParam lParam = 1 | LParam(key.scanCode & 0xFFu) << 16;
-    if (key.extended) lParam |= EXTENDED_BIT;
-    if (altHeld) lParam |= CONTEXT_BIT;
-    if (wasDown || !down) lParam |= PREVIOUS_STATE_BIT;
-    if (!down) lParam |= TRANSITION_BIT;
-    return lParam;
+    return makeKeyLParam(KeyLParam{1, key.scanCode, key.extended, altHeld, wasDown || !down, !down});
 }
 
 VirtualKey keyOfMessage(const Message& message) {
-    const std::uint32_t lParam = std::uint32_t(message.lParam);
-    return {int(message.wParam & 0xFF), (lParam >> 16) & 0xFFu, (lParam & (1u << 24)) != 0};
+    const KeyLParam bits = keyLParamOf(message.lParam);
+    return {int(message.wParam & 0xFF), bits.scanCode, bits.extended};
 }
 
 bool isKeyDownMessage(std::uint32_t message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
@@ -130,6 +120,66 @@ void KeyTable::set(int vk, bool down) {
 void KeyTable::copyFrom(const KeyTable& other) { std::memcpy(keys_, other.keys_, sizeof keys_); }
 
 void KeyTable::setBytes(const std::uint8_t table[256]) { std::memcpy(keys_, table, sizeof keys_); }
+
+// ---- The frame and the rectangles ----------------------------------------------------
+
+std::uint32_t styleAtCreation(std::uint32_t style) {
+    if ((style & (WS_POPUP | WS_CHILD)) == 0) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    return style;
+}
+
+bool hasFrame(std::uint32_t style) { return (style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) != 0; }
+
+Rect outerRectFor(const Rect& client, std::uint32_t style, const FrameInsets& frame) {
+    if (!hasFrame(style)) return client;
+    return Rect{client.left - frame.left, client.top - frame.top, client.right + frame.right,
+                client.bottom + frame.bottom};
+}
+
+Rect clientRectWithin(const Rect& outer, std::uint32_t style, const FrameInsets& frame) {
+    const FrameInsets used = hasFrame(style) ? frame : FrameInsets{};
+    const std::int32_t left = outer.left + used.left;
+    const std::int32_t top = outer.top + used.top;
+    return Rect{left, top, std::max(left, outer.right - used.right), std::max(top, outer.bottom - used.bottom)};
+}
+
+// ---- setWindowPos and showWindow ---------------------------------------------------------
+
+WindowPosChange decodeWindowPos(std::uint32_t flags, ZOrder order) {
+    WindowPosChange change;
+    change.move = (flags & SWP_NOMOVE) == 0;
+    change.size = (flags & SWP_NOSIZE) == 0;
+    change.zOrder = (flags & SWP_NOZORDER) == 0 && order != ZOrder::Unchanged;
+    change.frameChanged = (flags & SWP_FRAMECHANGED) != 0;
+    change.show = (flags & SWP_SHOWWINDOW) != 0;
+    change.hide = !change.show && (flags & SWP_HIDEWINDOW) != 0;
+    change.activate = change.show && (flags & SWP_NOACTIVATE) == 0;
+    return change;
+}
+
+Rect placedRect(const Rect& outer, const WindowPosChange& change, int x, int y, int width, int height) {
+    const int left = change.move ? x : outer.left;
+    const int top = change.move ? y : outer.top;
+    const int newWidth = change.size ? std::max(0, width) : outer.right - outer.left;
+    const int newHeight = change.size ? std::max(0, height) : outer.bottom - outer.top;
+    return Rect{left, top, left + newWidth, top + newHeight};
+}
+
+ShowCommand decodeShowCommand(int command) {
+    ShowCommand show;
+    switch (command) {
+    case SW_HIDE: show.hide = true; break;
+    case SW_MINIMIZE: show.minimize = true; break;
+    case SW_SHOW: show.activate = true; break;
+    case SW_SHOWNA: break;
+    case SW_SHOWNOACTIVATE: show.restore = true; break;
+    default:  // SW_SHOWNORMAL, SW_RESTORE and the rest
+        show.restore = true;
+        show.activate = true;
+        break;
+    }
+    return show;
+}
 
 // ---- Classes ------------------------------------------------------------------------
 
@@ -173,7 +223,7 @@ Win32Model::Window* Win32Model::add(std::unique_ptr<Window> owned, std::uint32_t
     window.className = className;
     window.title = title == nullptr ? "" : title;
     window.windowProc = cls->second->windowProc;
-    window.style = window.frameStyle = style & ~(WS_VISIBLE | WS_MINIMIZE);
+    window.style = window.frameStyle = styleAtCreation(style) & ~(WS_VISIBLE | WS_MINIMIZE);
     window.exStyle = window.frameExStyle = exStyle & ~WS_EX_TOPMOST;
     window.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     windows_[window.handle] = std::move(owned);
@@ -248,6 +298,11 @@ std::uint32_t Win32Model::setWindowLong(Window& window, int index, std::uint32_t
     return previous;
 }
 
+Rect Win32Model::clientRect(const Window& window, std::int32_t width, std::int32_t height) const {
+    if (window.minimized) return Rect{};
+    return Rect{0, 0, width, height};
+}
+
 void Win32Model::frameChanged(Window& window) {
     window.frameStyle = window.style;
     window.frameExStyle = window.exStyle;
@@ -279,6 +334,14 @@ bool Win32Model::peek(Message& message) {
     return true;
 }
 
+int Win32Model::take(Message& message) {
+    if (!peek(message)) {
+        message = Message{};
+        return -1;
+    }
+    return message.message == WM_QUIT ? 0 : 1;
+}
+
 LResult Win32Model::dispatch(const Message& message) {
     dispatched_.apply(message);
     Window* window = live(message.window);
@@ -291,7 +354,7 @@ LResult Win32Model::dispatch(const Message& message) {
 
 namespace {
 WParam minimizedWord(const Win32Model::Window* window) {
-    return window != nullptr && window->minimized ? WParam(1) << 16 : 0;
+    return makeWParam(0, window != nullptr && window->minimized ? 1 : 0);
 }
 }  // namespace
 
@@ -320,7 +383,7 @@ void Win32Model::reportSize(WindowHandle handle, std::int32_t width, std::int32_
     window->reportedWidth = width;
     window->reportedHeight = height;
     window->reportedKind = kind;
-    send(handle, WM_SIZE, kind, LParam((std::uint32_t(height) & 0xFFFFu) << 16 | (std::uint32_t(width) & 0xFFFFu)));
+    send(handle, WM_SIZE, kind, makeLParam(std::uint32_t(width), std::uint32_t(height)));
 }
 
 void Win32Model::minimized(WindowHandle handle) {
@@ -344,7 +407,7 @@ LResult Win32Model::replay(WindowHandle handle, std::uint32_t message, WParam wP
     Window* window = live(handle);
     if (window == nullptr) return 0;
     if (message == WM_ACTIVATE) {
-        if ((wParam & 0xFFFF) != WA_INACTIVE)
+        if (loWord(wParam) != WA_INACTIVE)
             active_ = handle;
         else if (active_ == handle)
             active_ = 0;
@@ -352,8 +415,8 @@ LResult Win32Model::replay(WindowHandle handle, std::uint32_t message, WParam wP
         window->minimized = wParam == SIZE_MINIMIZED;
         window->maximized = wParam == SIZE_MAXIMIZED;
         window->reportedKind = wParam;
-        window->reportedWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
-        window->reportedHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        window->reportedWidth = std::int32_t(loWord(lParam));
+        window->reportedHeight = std::int32_t(hiWord(lParam));
     }
     return send(handle, message, wParam, lParam);
 }
@@ -379,7 +442,7 @@ LResult Win32Model::defWindowProc(WindowHandle handle, std::uint32_t message, WP
     case WM_SYSKEYDOWN:
         // Alt+F4: the close goes round by the system menu's command, as
         // Windows' own DefWindowProc does it.
-        if (wParam == WParam(VK_F4) && (lParam & CONTEXT_BIT) != 0) post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == WParam(VK_F4) && keyLParamOf(lParam).altDown) post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) send(handle, WM_CLOSE, 0, 0);

@@ -22,7 +22,12 @@
 //     while Alt is held;
 //   - DefWindowProc: Alt+F4 (WM_SYSKEYDOWN VK_F4 with the context code) posts
 //     WM_SYSCOMMAND SC_CLOSE, SC_CLOSE sends WM_CLOSE, WM_CLOSE destroys the
-//     window; destruction deactivates the window, then sends WM_DESTROY.
+//     window; destruction deactivates the window, then sends WM_DESTROY;
+//   - a window has a frame by its style bits, the ones in force since the
+//     last SWP_FRAMECHANGED; the outer rectangle is the client's grown by it;
+//     a minimised window's client rectangle is empty;
+//   - what setWindowPos's flags and showWindow's commands ask for (shown,
+//     hidden, activated or not, restored or not), and GetMessage's results.
 // What the desktop decides (where a window is, what the window manager does,
 // when the focus comes) stays with each backend, which tells the model what
 // happened through the calls below.
@@ -57,14 +62,68 @@ VirtualKey keyFor(int vk);
 int sidedCode(const VirtualKey& key);
 // VK_SHIFT for VK_LSHIFT and VK_RSHIFT, and so on; other codes unchanged.
 int genericCode(int vk);
-// A key message's lParam: repeat count 1, scan code (bits 16-23), extended
-// (24), context code (29: Alt held), previous state (30: down before, so set
-// for a repeat and for every release) and transition (31: set on release).
+// A key message's lParam (makeKeyLParam): repeat count 1, the key's scan
+// code and extended flag, the context code while Alt is held, the previous
+// state for a repeat and for every release, the transition on release.
 LParam keyLParam(const VirtualKey& key, bool down, bool wasDown, bool altHeld);
 // The key a key message is about (from wParam and lParam).
 VirtualKey keyOfMessage(const Message& message);
 bool isKeyMessage(std::uint32_t message);
 bool isKeyDownMessage(std::uint32_t message);
+
+// ---- The frame and the rectangles ---------------------------------------------
+// How thick a window's frame is on each side, in pixels.
+struct FrameInsets {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
+// The style of a new window as Windows keeps it: an overlapped window (neither
+// WS_POPUP nor WS_CHILD) always gets a caption and WS_CLIPSIBLINGS.
+std::uint32_t styleAtCreation(std::uint32_t style);
+// Whether a window of the style has a frame round its client area: a
+// caption, a sizing border, a thin border or a dialog frame (WS_CAPTION,
+// WS_THICKFRAME, WS_BORDER, WS_DLGFRAME). A window with none of them, a
+// popup for one, is all client area.
+bool hasFrame(std::uint32_t style);
+// The outer rectangle round a client rectangle, both in screen coordinates,
+// for a window of the style with the desktop's frame (AdjustWindowRect).
+Rect outerRectFor(const Rect& client, std::uint32_t style, const FrameInsets& frame);
+// The client rectangle inside an outer one: empty, never inside out, where
+// the frame does not fit.
+Rect clientRectWithin(const Rect& outer, std::uint32_t style, const FrameInsets& frame);
+
+// ---- setWindowPos and showWindow -------------------------------------------------
+// What a setWindowPos call asks for, from its flags.
+struct WindowPosChange {
+    bool move = false;          // without SWP_NOMOVE
+    bool size = false;          // without SWP_NOSIZE
+    bool zOrder = false;        // without SWP_NOZORDER, to a band other than "unchanged"
+    bool frameChanged = false;  // SWP_FRAMECHANGED: the frame follows the style set since
+    bool show = false;          // SWP_SHOWWINDOW
+    bool hide = false;          // SWP_HIDEWINDOW (without SWP_SHOWWINDOW)
+    // Shown and made the active window: SWP_SHOWWINDOW without SWP_NOACTIVATE.
+    bool activate = false;
+};
+WindowPosChange decodeWindowPos(std::uint32_t flags, ZOrder order);
+// The outer rectangle after the change: the new position and size where the
+// flags do not keep the present ones.
+Rect placedRect(const Rect& outer, const WindowPosChange& change, int x, int y, int width, int height);
+
+// What a showWindow command does. Each backend's showWindow returns whether
+// the window was visible before the call, as ShowWindow does.
+struct ShowCommand {
+    bool hide = false;      // SW_HIDE
+    bool minimize = false;  // SW_MINIMIZE, which also deactivates the window
+    // A minimised window is restored (SW_SHOWNORMAL, SW_RESTORE,
+    // SW_SHOWNOACTIVATE); SW_SHOW and SW_SHOWNA leave it minimised.
+    bool restore = false;
+    bool activate = false;  // all but SW_SHOWNA and SW_SHOWNOACTIVATE
+};
+ShowCommand decodeShowCommand(int command);
 
 // 256 entries by virtual-key code, bit 7 set for a held key; the generic
 // Shift, Ctrl and Alt entries are held while either side is.
@@ -153,6 +212,10 @@ public:
     std::uint32_t setWindowLong(Window& window, int index, std::uint32_t value);
     void frameChanged(Window& window);
 
+    // The client rectangle (GetClientRect) of a window whose client area is
+    // width x height: empty while the window is minimised, as on Windows.
+    Rect clientRect(const Window& window, std::int32_t width, std::int32_t height) const;
+
     // ---- Messages ------------------------------------------------------------
     // Calls the window's procedure now. 0 for a window that is not live.
     LResult send(WindowHandle handle, std::uint32_t message, WParam wParam, LParam lParam);
@@ -160,6 +223,11 @@ public:
     bool post(WindowHandle handle, std::uint32_t message, WParam wParam, LParam lParam);
     void postQuit(int exitCode);
     bool peek(Message& message);  // removes the front message
+    // Removes the front message as GetMessage hands it over: 0 for WM_QUIT,
+    // 1 for any other; -1 when none is queued (the backend could not wait
+    // for one: GetMessage's error, which a loop waiting for WM_QUIT must end
+    // on too).
+    int take(Message& message);
     bool queueEmpty() const { return queue_.empty(); }
     const std::deque<Message>& queue() const { return queue_; }
     // The key table takes the message's key, then the procedure gets it.

@@ -50,8 +50,10 @@ void ScriptedPlatform::setScreenSize(int width, int height) {
 }
 void ScriptedPlatform::setLogPixelsY(int dotsPerInch) { logPixelsY_ = dotsPerInch; }
 void ScriptedPlatform::setOsVersion(std::uint32_t major, std::uint32_t minor) { osVersion_ = {major, minor}; }
-void ScriptedPlatform::setWindowSystemVersion(std::optional<OsVersion> version) { windowSystemVersion_ = version; }
-void ScriptedPlatform::setFrameInsets(const Rect& insets) { frameInsets_ = insets; }
+void ScriptedPlatform::setCanChooseFormatsWithoutContext(bool can) { canChooseFormatsWithoutContext_ = can; }
+void ScriptedPlatform::setFrameInsets(const Rect& insets) {
+    frameInsets_ = model::FrameInsets{insets.left, insets.top, insets.right, insets.bottom};
+}
 void ScriptedPlatform::setInitializeFailureReason(const char* reason) { initializeFailureReason_ = reason; }
 
 void ScriptedPlatform::failCall(const std::string& key, int times) { failures_.push_back({key, times}); }
@@ -140,7 +142,7 @@ void ScriptedPlatform::activateFromOutside(WindowHandle window, WParam how) {
     if (w->minimized) {
         // Activated while still minimised, then restored: Windows' order.
         std::int32_t width = 0, height = 0;
-        clientSize(*w, width, height, true);
+        clientSize(*w, width, height);
         model_.restored(window, width, height, true);
     }
     if (live(window) != nullptr) model_.activate(window, how);
@@ -205,11 +207,9 @@ WindowHandle ScriptedPlatform::topWindow() const {
 Rect ScriptedPlatform::clientRectOf(WindowHandle handle) const {
     const Window* w = window(handle);
     if (w == nullptr) return {};
-    std::int32_t width = 0, height = 0;
-    clientSize(*w, width, height);
-    const Rect inset = insetsFor(w->frameStyle);
-    return {w->rect.left + inset.left, w->rect.top + inset.top, w->rect.left + inset.left + width,
-            w->rect.top + inset.top + height};
+    const Rect client = model::clientRectWithin(w->rect, w->frameStyle, frameInsets_);
+    if (!w->minimized) return client;
+    return {client.left, client.top, client.left, client.top};
 }
 
 const ScriptedPlatform::Context* ScriptedPlatform::context(RenderContext handle) const {
@@ -266,21 +266,13 @@ std::string ScriptedPlatform::classOfDC(DeviceContext dc) const {
     return hex(dc);
 }
 
-Rect ScriptedPlatform::insetsFor(std::uint32_t style) const {
-    if ((style & (WS_CAPTION | WS_THICKFRAME)) == 0) return {};
-    return frameInsets_;
+void ScriptedPlatform::clientSize(const Window& w, std::int32_t& width, std::int32_t& height) const {
+    const Rect client = model::clientRectWithin(w.rect, w.frameStyle, frameInsets_);
+    width = client.right - client.left;
+    height = client.bottom - client.top;
 }
 
-void ScriptedPlatform::clientSize(const Window& w, std::int32_t& width, std::int32_t& height, bool asShown) const {
-    if (w.minimized && !asShown) {
-        width = height = 0;
-        return;
-    }
-    const Rect inset = insetsFor(w.frameStyle);
-    width = std::max<std::int32_t>(0, (w.rect.right - w.rect.left) - inset.left - inset.right);
-    height = std::max<std::int32_t>(0, (w.rect.bottom - w.rect.top) - inset.top - inset.bottom);
-}
-
+// The model reports a minimised window's client area as empty.
 void ScriptedPlatform::reportSizeIfChanged(Window& w) {
     std::int32_t width = 0, height = 0;
     clientSize(w, width, height);
@@ -372,11 +364,7 @@ bool ScriptedPlatform::destroyWindow(WindowHandle window) {
 bool ScriptedPlatform::adjustWindowRect(Rect& rect, std::uint32_t style, std::uint32_t exStyle) {
     record("adjustWindowRect", join({hex(style), hex(exStyle)}));
     if (shouldFail("adjustWindowRect")) return false;
-    const Rect inset = insetsFor(style);
-    rect.left -= inset.left;
-    rect.top -= inset.top;
-    rect.right += inset.right;
-    rect.bottom += inset.bottom;
+    rect = model::outerRectFor(rect, style, frameInsets_);
     return true;
 }
 
@@ -395,7 +383,7 @@ bool ScriptedPlatform::getClientRect(WindowHandle window, Rect& rect) {
     if (w == nullptr || shouldFail("getClientRect", w->className)) return false;
     std::int32_t width = 0, height = 0;
     clientSize(*w, width, height);
-    rect = {0, 0, width, height};
+    rect = model_.clientRect(*w, width, height);
     return true;
 }
 
@@ -426,26 +414,24 @@ bool ScriptedPlatform::setWindowPos(WindowHandle window, ZOrder order, int x, in
     record("setWindowPos", join({classOf(window), z, str(x), str(y), str(width), str(height), hex(flags)}));
     Window* w = live(window);
     if (w == nullptr || shouldFail("setWindowPos", w->className)) return false;
-    if ((flags & SWP_FRAMECHANGED) != 0) model_.frameChanged(*w);
-    if ((flags & SWP_NOZORDER) == 0 && order != ZOrder::Unchanged) {
+    const model::WindowPosChange change = model::decodeWindowPos(flags, order);
+    if (change.frameChanged) model_.frameChanged(*w);
+    if (change.zOrder) {
         w->topmost = order == ZOrder::Topmost;
         raise(*w);
     }
-    if ((flags & SWP_NOMOVE) == 0) {
-        const int currentWidth = w->rect.right - w->rect.left;
-        const int currentHeight = w->rect.bottom - w->rect.top;
-        w->rect = {x, y, x + currentWidth, y + currentHeight};
-    }
-    if ((flags & SWP_NOSIZE) == 0) {
-        w->rect.right = w->rect.left + std::max(0, width);
-        w->rect.bottom = w->rect.top + std::max(0, height);
-    }
+    w->rect = model::placedRect(w->rect, change, x, y, width, height);
     reportSizeIfChanged(*w);
-    if ((flags & SWP_SHOWWINDOW) != 0 && (w = live(window)) != nullptr && !w->visible) {
+    if ((w = live(window)) == nullptr) return true;
+    if (change.hide && w->visible) {
+        w->visible = false;
+        model_.deactivate(window);
+    }
+    if (change.show && !w->visible) {
         w->visible = true;
         raise(*w);
-        model_.activate(window);
     }
+    if (change.activate) model_.activate(window);
     return true;
 }
 
@@ -454,29 +440,23 @@ bool ScriptedPlatform::showWindow(WindowHandle window, int command) {
     Window* w = live(window);
     if (w == nullptr || w->destroying) return false;
     const bool wasVisible = w->visible;
-    switch (command) {
-    case SW_HIDE:
+    const model::ShowCommand show = model::decodeShowCommand(command);
+    if (show.hide) {
         w->visible = false;
         model_.deactivate(window);
-        break;
-    case SW_MINIMIZE:
+    } else if (show.minimize) {
         w->visible = true;
         model_.minimized(window);
-        break;
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-    case SW_SHOW:
-    default:
+    } else {
         w->visible = true;
         raise(*w);
-        if (w->minimized && command != SW_SHOW) {
+        if (w->minimized && show.restore) {
             // Activated while still minimised, then restored: Windows' order.
             std::int32_t width = 0, height = 0;
-            clientSize(*w, width, height, true);
-            model_.restored(window, width, height, true);
+            clientSize(*w, width, height);
+            model_.restored(window, width, height, show.activate);
         }
-        if (live(window) != nullptr) model_.activate(window);
-        break;
+        if (show.activate && live(window) != nullptr) model_.activate(window);
     }
     return wasVisible;
 }
@@ -496,8 +476,7 @@ bool ScriptedPlatform::peekMessage(Message& message) {
 int ScriptedPlatform::getMessage(Message& message) {
     record("getMessage");
     endIfStarved();
-    model_.peek(message);
-    return message.message == WM_QUIT ? 0 : 1;
+    return model_.take(message);
 }
 
 void ScriptedPlatform::waitMessage() {
@@ -773,11 +752,9 @@ bool ScriptedPlatform::getVersion(OsVersion& version) {
     return true;
 }
 
-bool ScriptedPlatform::getWindowSystemVersion(OsVersion& version) {
-    record("getWindowSystemVersion");
-    if (!windowSystemVersion_) return false;
-    version = *windowSystemVersion_;
-    return true;
+bool ScriptedPlatform::canChooseFormatsWithoutContext() {
+    record("canChooseFormatsWithoutContext");
+    return canChooseFormatsWithoutContext_;
 }
 
 }  // namespace platform

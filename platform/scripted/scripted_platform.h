@@ -97,11 +97,11 @@ public:
     void setScreenSize(int width, int height);
     void setLogPixelsY(int dotsPerInch);
     void setOsVersion(std::uint32_t major, std::uint32_t minor);
-    // The GLX version getWindowSystemVersion reports; nullopt (the default): unknown.
-    void setWindowSystemVersion(std::optional<OsVersion> version);
-    // The frame the "window manager" draws round windows whose style has a
-    // caption or a sizing border: thickness of each side. Popup and other
-    // frameless styles get none. Default: left 4, top 28, right 4, bottom 4.
+    // What canChooseFormatsWithoutContext answers (default false, as WGL).
+    void setCanChooseFormatsWithoutContext(bool can);
+    // The frame the "window manager" draws round windows whose style has one
+    // (model::hasFrame): thickness of each side. A popup without a caption or
+    // border gets none. Default: left 4, top 28, right 4, bottom 4.
     void setFrameInsets(const Rect& insets);
     void setInitializeFailureReason(const char* reason);  // used when "initialize" is failed
 
@@ -269,7 +269,7 @@ public:
     bool getProcessAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
     std::uint64_t setThreadAffinityMask(std::uint64_t mask) override;
     bool getVersion(OsVersion& version) override;
-    bool getWindowSystemVersion(OsVersion& version) override;
+    bool canChooseFormatsWithoutContext() override;
 
     // The descriptors passed to choosePixelFormat / setPixelFormat, latest last.
     const std::vector<PixelFormatDescriptor>& descriptorsChosen() const { return descriptorsChosen_; }
@@ -291,8 +291,8 @@ private:
     std::string classOfDC(DeviceContext dc) const;
     bool releasedElsewhere_[256] = {};
     void keyBackOnTheKeyboard(int vk);
-    Rect insetsFor(std::uint32_t style) const;
-    void clientSize(const Window& w, std::int32_t& width, std::int32_t& height, bool asShown = false) const;
+    // The client area's size as shown (also while minimised).
+    void clientSize(const Window& w, std::int32_t& width, std::int32_t& height) const;
     void reportSizeIfChanged(Window& w);
     void raise(Window& w);
     void endIfStarved();
@@ -311,8 +311,8 @@ private:
     int screenHeight_ = 1080;
     int logPixelsY_ = 96;
     OsVersion osVersion_{6, 1};
-    std::optional<OsVersion> windowSystemVersion_;
-    Rect frameInsets_{4, 28, 4, 4};
+    bool canChooseFormatsWithoutContext_ = false;
+    model::FrameInsets frameInsets_{4, 28, 4, 4};
     std::string initializeFailureReason_ = "cannot open display";
 
     std::vector<Failure> failures_;

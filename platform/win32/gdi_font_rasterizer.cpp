@@ -5,12 +5,6 @@
 #include "platform/FontRasterizer.h"
 #include "platform/DrawingContext.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstddef>

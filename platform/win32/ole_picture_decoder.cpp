@@ -2,12 +2,6 @@
 #include "platform/JpegScanCheck.h"
 #include "platform/PictureDecoder.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <ole2.h>
 #include <olectl.h>

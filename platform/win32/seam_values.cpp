@@ -2,13 +2,8 @@
 // also defines has the value Windows gives it: the backend passes them through
 // unchanged and writes the Windows names (see win32_api.h).
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
+#include <windowsx.h>
 
 #include <cstdint>
 
@@ -109,8 +104,29 @@ constexpr std::int64_t PFD_SUPPORT_OPENGL_VALUE = static_cast<std::int64_t>(PFD_
 constexpr std::int64_t PFD_SUPPORT_COMPOSITION_VALUE = static_cast<std::int64_t>(PFD_SUPPORT_COMPOSITION);
 constexpr std::int64_t PFD_TYPE_RGBA_VALUE = static_cast<std::int64_t>(PFD_TYPE_RGBA);
 constexpr std::int64_t PFD_MAIN_PLANE_VALUE = static_cast<std::int64_t>(PFD_MAIN_PLANE);
+constexpr std::int64_t WS_CHILD_VALUE = static_cast<std::int64_t>(WS_CHILD);
+constexpr std::int64_t WS_BORDER_VALUE = static_cast<std::int64_t>(WS_BORDER);
+constexpr std::int64_t WS_DLGFRAME_VALUE = static_cast<std::int64_t>(WS_DLGFRAME);
+constexpr std::int64_t SW_SHOWNOACTIVATE_VALUE = static_cast<std::int64_t>(SW_SHOWNOACTIVATE);
+constexpr std::int64_t SW_SHOWNA_VALUE = static_cast<std::int64_t>(SW_SHOWNA);
+constexpr std::int64_t SWP_NOACTIVATE_VALUE = static_cast<std::int64_t>(SWP_NOACTIVATE);
+constexpr std::int64_t SWP_HIDEWINDOW_VALUE = static_cast<std::int64_t>(SWP_HIDEWINDOW);
+// The word packing of message parameters.
+constexpr std::int64_t MAKELPARAM_VALUE = static_cast<std::int64_t>(MAKELPARAM(0x8321, 0x1234));
+constexpr std::int64_t MAKEWPARAM_VALUE = static_cast<std::int64_t>(MAKEWPARAM(0x0060, 0x0090));
+constexpr std::int64_t LOWORD_VALUE = static_cast<std::int64_t>(LOWORD(0x9ABC1234u));
+constexpr std::int64_t HIWORD_VALUE = static_cast<std::int64_t>(HIWORD(0x9ABC1234u));
+constexpr std::int64_t GET_X_LPARAM_VALUE = static_cast<std::int64_t>(GET_X_LPARAM(0x0010FFF6));
+constexpr std::int64_t GET_Y_LPARAM_VALUE = static_cast<std::int64_t>(GET_Y_LPARAM(0xFFEC0010u));
 }  // namespace windows_values
 
+#undef WS_CHILD
+#undef WS_BORDER
+#undef WS_DLGFRAME
+#undef SW_SHOWNOACTIVATE
+#undef SW_SHOWNA
+#undef SWP_NOACTIVATE
+#undef SWP_HIDEWINDOW
 #undef WM_NULL
 #undef WM_CREATE
 #undef WM_DESTROY
@@ -308,5 +324,19 @@ static_assert(static_cast<std::int64_t>(platform::PFD_SUPPORT_OPENGL) == PFD_SUP
 static_assert(static_cast<std::int64_t>(platform::PFD_SUPPORT_COMPOSITION) == PFD_SUPPORT_COMPOSITION_VALUE, "PFD_SUPPORT_COMPOSITION");
 static_assert(static_cast<std::int64_t>(platform::PFD_TYPE_RGBA) == PFD_TYPE_RGBA_VALUE, "PFD_TYPE_RGBA");
 static_assert(static_cast<std::int64_t>(platform::PFD_MAIN_PLANE) == PFD_MAIN_PLANE_VALUE, "PFD_MAIN_PLANE");
+static_assert(static_cast<std::int64_t>(platform::WS_CHILD) == WS_CHILD_VALUE, "WS_CHILD");
+static_assert(static_cast<std::int64_t>(platform::WS_BORDER) == WS_BORDER_VALUE, "WS_BORDER");
+static_assert(static_cast<std::int64_t>(platform::WS_DLGFRAME) == WS_DLGFRAME_VALUE, "WS_DLGFRAME");
+static_assert(static_cast<std::int64_t>(platform::SW_SHOWNOACTIVATE) == SW_SHOWNOACTIVATE_VALUE, "SW_SHOWNOACTIVATE");
+static_assert(static_cast<std::int64_t>(platform::SW_SHOWNA) == SW_SHOWNA_VALUE, "SW_SHOWNA");
+static_assert(static_cast<std::int64_t>(platform::SWP_NOACTIVATE) == SWP_NOACTIVATE_VALUE, "SWP_NOACTIVATE");
+static_assert(static_cast<std::int64_t>(platform::SWP_HIDEWINDOW) == SWP_HIDEWINDOW_VALUE, "SWP_HIDEWINDOW");
+static_assert(static_cast<std::int64_t>(platform::makeLParam(0x8321, 0x1234)) == MAKELPARAM_VALUE, "MAKELPARAM");
+static_assert(static_cast<std::int64_t>(platform::makeWParam(0x0060, 0x0090)) == MAKEWPARAM_VALUE, "MAKEWPARAM");
+static_assert(static_cast<std::int64_t>(platform::loWord(0x9ABC1234u)) == LOWORD_VALUE, "LOWORD");
+static_assert(static_cast<std::int64_t>(platform::hiWord(0x9ABC1234u)) == HIWORD_VALUE, "HIWORD");
+static_assert(static_cast<std::int64_t>(platform::xOfLParam(0x0010FFF6)) == GET_X_LPARAM_VALUE, "GET_X_LPARAM");
+static_assert(static_cast<std::int64_t>(platform::yOfLParam(platform::LParam(0xFFEC0010u))) == GET_Y_LPARAM_VALUE,
+              "GET_Y_LPARAM");
 
 }  // namespace windows_values

@@ -216,12 +216,7 @@ public:
         return SetWindowPos(toHwnd(window), after, x, y, width, height, flags) != 0;
     }
 
-    // ShowWindow's result is the earlier visibility, not success.
-    bool showWindow(WindowHandle window, int command) override {
-        if (IsWindow(toHwnd(window)) == 0) return false;
-        ShowWindow(toHwnd(window), command);
-        return true;
-    }
+    bool showWindow(WindowHandle window, int command) override { return ShowWindow(toHwnd(window), command) != 0; }
 
     bool updateWindow(WindowHandle window) override { return UpdateWindow(toHwnd(window)) != 0; }
 
@@ -235,13 +230,7 @@ public:
 
     int getMessage(Message& message) override {
         const BOOL result = GetMessageA(&last_, nullptr, 0, 0);
-        // -1 is an error, which only a bad window filter causes; the caller
-        // waits for a quit message and must not wait for ever.
-        if (result == -1) {
-            message = Message{0, WM_QUIT, 0, 0};
-            return 0;
-        }
-        message = toMessage(last_);
+        message = result == -1 ? Message{} : toMessage(last_);
         return result;
     }
 

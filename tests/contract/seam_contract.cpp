@@ -78,6 +78,32 @@ bool isDeactivation(const Message& m) { return m.message == WM_ACTIVATE && (m.wP
 
 LParam sizeWord(int width, int height) { return LParam(std::uint32_t(height) << 16 | std::uint32_t(width)); }
 
+bool operator==(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string text(const Rect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+Rect adjusted(Platform& p, Rect rect, std::uint32_t style) {
+    EXPECT_TRUE(p.adjustWindowRect(rect, style, 0));
+    return rect;
+}
+
+Rect outerOf(Platform& p, WindowHandle window) {
+    Rect rect;
+    EXPECT_TRUE(p.getWindowRect(window, rect));
+    return rect;
+}
+
+Rect clientOf(Platform& p, WindowHandle window) {
+    Rect rect{-1, -1, -1, -1};
+    EXPECT_TRUE(p.getClientRect(window, rect));
+    return rect;
+}
+
 class Row {
 public:
     explicit Row(Desktop& desktop) : d(desktop), p(desktop.platform()) {
@@ -95,14 +121,17 @@ public:
     }
 
     // Hidden, with a client area of CLIENT_WIDTH x CLIENT_HEIGHT at (120, 140).
+    // Made there at once: under Wine a window made elsewhere and moved before
+    // it is first shown can be put back at its first place and size by the
+    // window manager's late answer to its creation.
     WindowHandle create(const char* title) {
-        const WindowHandle window = p.createWindow(0, CLASS_NAME, title, STYLE, 0, 0, 0, 0);
+        Rect rect{120, 140, 120 + CLIENT_WIDTH, 140 + CLIENT_HEIGHT};
+        p.adjustWindowRect(rect, STYLE, 0);
+        const WindowHandle window = p.createWindow(0, CLASS_NAME, title, STYLE, rect.left, rect.top,
+                                                   rect.right - rect.left, rect.bottom - rect.top);
         if (window == 0) return 0;
         made.push_back(window);
         titles()[window] = title;
-        Rect rect{120, 140, 120 + CLIENT_WIDTH, 140 + CLIENT_HEIGHT};
-        p.adjustWindowRect(rect, STYLE, 0);
-        p.moveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
         return window;
     }
 
@@ -200,7 +229,7 @@ void minimiseAndRestore(Desktop& d) {
     EXPECT_NE(row.p.getWindowLong(window, GWL_STYLE) & WS_MINIMIZE, 0u);
     Rect client{1, 1, 1, 1};
     EXPECT_TRUE(row.p.getClientRect(window, client));
-    EXPECT_EQ(client.right - client.left, 0);
+    EXPECT_TRUE(client == Rect{}) << "a minimised client area is empty: " << text(client);
 
     from = g_log.size();
     d.restoreFromOutside(window);
@@ -462,6 +491,145 @@ void destructionOrder(Desktop& d) {
     EXPECT_FALSE(row.p.getWindowRect(window, rect));
 }
 
+// showWindow answers whether the window was visible before the call, as
+// ShowWindow does, not whether the call succeeded; SWP_HIDEWINDOW hides.
+void showWindowSaysWhetherItWasVisible(Desktop& d) {
+    Row row(d);
+    const WindowHandle window = row.create("contract show result");
+    ASSERT_NE(window, 0u);
+    EXPECT_FALSE(row.p.showWindow(window, SW_SHOWNORMAL)) << "hidden before the show";
+    d.bringToFront(window);
+    ASSERT_TRUE(d.pumpUntil([&] { return row.activeNow(window); })) << logText();
+    EXPECT_TRUE(row.p.showWindow(window, SW_SHOWNORMAL)) << "shown before the second show";
+    EXPECT_TRUE(row.p.showWindow(window, SW_HIDE)) << "shown before the hide";
+    EXPECT_EQ(row.p.getWindowLong(window, GWL_STYLE) & WS_VISIBLE, 0u);
+    EXPECT_FALSE(row.p.showWindow(window, SW_HIDE)) << "hidden before the second hide";
+
+    EXPECT_TRUE(row.p.setWindowPos(window, ZOrder::Unchanged, 0, 0, 0, 0,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW));
+    EXPECT_NE(row.p.getWindowLong(window, GWL_STYLE) & WS_VISIBLE, 0u) << "SWP_SHOWWINDOW did not show";
+    EXPECT_TRUE(row.p.setWindowPos(window, ZOrder::Unchanged, 0, 0, 0, 0,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW));
+    EXPECT_EQ(row.p.getWindowLong(window, GWL_STYLE) & WS_VISIBLE, 0u) << "SWP_HIDEWINDOW did not hide";
+    EXPECT_FALSE(row.p.showWindow(window, SW_SHOWNORMAL)) << "hidden by SWP_HIDEWINDOW";
+}
+
+// SWP_SHOWWINDOW without SWP_NOACTIVATE shows the window and activates it;
+// with SWP_NOACTIVATE (and SW_SHOWNA) the active window stays the active one.
+void setWindowPosShowsAndActivates(Desktop& d) {
+    Row row(d);
+    const WindowHandle first = row.create("contract show by position");
+    ASSERT_NE(first, 0u);
+    const std::size_t from = g_log.size();
+    EXPECT_TRUE(row.p.setWindowPos(first, ZOrder::Unchanged, 0, 0, 0, 0,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW));
+    d.bringToFront(first);
+    ASSERT_TRUE(d.pumpUntil([&] { return row.activeNow(first); })) << "never activated:" << logText(from);
+
+    if (const char* reason = d.activatesEveryShownWindow()) GTEST_SKIP() << "showing without activation: " << reason;
+    const WindowHandle second = row.create("contract shown inactive");
+    ASSERT_NE(second, 0u);
+    EXPECT_TRUE(row.p.setWindowPos(second, ZOrder::Unchanged, 0, 0, 0, 0,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE));
+    EXPECT_NE(row.p.getWindowLong(second, GWL_STYLE) & WS_VISIBLE, 0u);
+    const WindowHandle third = row.create("contract shown inactive too");
+    ASSERT_NE(third, 0u);
+    row.p.showWindow(third, SW_SHOWNA);
+    EXPECT_NE(row.p.getWindowLong(third, GWL_STYLE) & WS_VISIBLE, 0u);
+    d.pumpUntil([] { return true; });
+    EXPECT_TRUE(row.activeNow(first)) << "a window shown without activation took it:" << logText(from);
+    EXPECT_EQ(find(from, [&](const Message& m) { return m.window != first && isActivation(m); }), -1) << logText(from);
+}
+
+// The frame follows the style: a caption or any border has one, a popup
+// without them none, and a style set with setWindowLong takes its frame with
+// SWP_FRAMECHANGED, not before, both ways (the caption comes back). The
+// outer rectangle is the client's grown by the frame, whichever call placed it.
+void frameFollowsTheStyle(Desktop& d) {
+    Row row(d);
+    const WindowHandle window = row.shown("contract frame");
+    ASSERT_NE(window, 0u);
+    const Rect client{120, 140, 120 + CLIENT_WIDTH, 140 + CLIENT_HEIGHT};
+    // A window manager tells the frame once it has drawn one.
+    ASSERT_TRUE(d.pumpUntil([&] { return !(adjusted(row.p, client, STYLE) == client); }))
+        << "no frame for a caption: " << text(adjusted(row.p, client, STYLE));
+    const Rect framed = adjusted(row.p, client, STYLE);
+    // Sizes only: a window manager may still move the window as it likes,
+    // and under Wine a late report of an earlier place and size can put the
+    // window back there.
+    const int frameWidth = framed.right - framed.left - CLIENT_WIDTH;
+    const int frameHeight = framed.bottom - framed.top - CLIENT_HEIGHT;
+    auto framedBy = [&](int width, int height) {
+        const Rect outer = outerOf(row.p, window), inner = clientOf(row.p, window);
+        return outer.right - outer.left - inner.right == width && outer.bottom - outer.top - inner.bottom == height;
+    };
+    auto clientSize = [&](int width, int height) {
+        const Rect inner = clientOf(row.p, window);
+        return inner.right == width && inner.bottom == height;
+    };
+    auto sizes = [&] { return text(outerOf(row.p, window)) + " round " + text(clientOf(row.p, window)); };
+    EXPECT_TRUE(d.pumpUntil([&] { return framedBy(frameWidth, frameHeight); }))
+        << "the outer rectangle is not the client's grown by the frame " << text(framed) << ": " << sizes();
+    const std::uint32_t popup = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    EXPECT_TRUE(adjusted(row.p, client, popup) == client) << "a popup has a frame";
+    EXPECT_TRUE(adjusted(row.p, client, WS_CLIPSIBLINGS | WS_CLIPCHILDREN) == client)
+        << "an overlapped style without a caption or a border has a frame";
+    for (std::uint32_t border : {WS_BORDER, WS_DLGFRAME, WS_THICKFRAME})
+        EXPECT_FALSE(adjusted(row.p, client, popup | border) == client) << "no frame for border 0x" << std::hex << border;
+
+    // Placed by its outer rectangle (moveWindow, setWindowPos sizing or
+    // moving), the client area is what is left inside the frame.
+    const Rect moved = adjusted(row.p, Rect{200, 220, 500, 420}, STYLE);
+    row.p.moveWindow(window, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top, true);
+    EXPECT_TRUE(clientSize(300, 200) && framedBy(frameWidth, frameHeight)) << "moved: " << sizes();
+    row.p.setWindowPos(window, ZOrder::Unchanged, 0, 0, CLIENT_WIDTH + frameWidth, CLIENT_HEIGHT + frameHeight,
+                       SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(clientSize(CLIENT_WIDTH, CLIENT_HEIGHT) && framedBy(frameWidth, frameHeight)) << "sized: " << sizes();
+    row.p.setWindowPos(window, ZOrder::Unchanged, moved.left + 30, moved.top + 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(clientSize(CLIENT_WIDTH, CLIENT_HEIGHT) && framedBy(frameWidth, frameHeight))
+        << "moved without sizing: " << sizes();
+
+    // The full-screen switch's steps: the popup style, then back.
+    // (Asked at once: a window manager that moves or sizes the window
+    // meanwhile may make the desktop apply the new style's frame on its own.)
+    row.p.setWindowLong(window, GWL_STYLE, popup);
+    EXPECT_TRUE(framedBy(frameWidth, frameHeight)) << "the frame went before SWP_FRAMECHANGED: " << sizes();
+    row.p.setWindowPos(window, ZOrder::Unchanged, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    EXPECT_TRUE(d.pumpUntil([&] { return framedBy(0, 0); })) << "the popup kept its frame: " << sizes();
+    row.p.setWindowLong(window, GWL_STYLE, STYLE);
+    row.p.setWindowPos(window, ZOrder::Unchanged, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    EXPECT_TRUE(d.pumpUntil([&] { return framedBy(frameWidth, frameHeight); }))
+        << "the caption did not come back: " << sizes();
+}
+
+// GetMessage: 1 for each message before the quit, 0 for WM_QUIT with its
+// exit code.
+void getMessageEndsAtQuit(Desktop& d) {
+    Row row(d);
+    const WindowHandle window = row.create("contract get message");
+    ASSERT_NE(window, 0u);
+    d.pumpUntil([] { return true; });
+    ASSERT_TRUE(row.p.postMessage(window, WM_CONTRACT_PROBE, 0, 0));
+    row.p.postQuitMessage(7);
+    bool probeSeen = false;
+    for (int taken = 0; taken < 1000; ++taken) {
+        Message message;
+        const int result = row.p.getMessage(message);
+        if (message.message == WM_QUIT) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(message.wParam, 7u);
+            EXPECT_TRUE(probeSeen) << "the quit came before the message posted ahead of it";
+            return;
+        }
+        EXPECT_EQ(result, 1) << describe(message);
+        if (message.message == WM_CONTRACT_PROBE) probeSeen = true;
+        row.p.dispatchMessage(message);
+    }
+    ADD_FAILURE() << "no WM_QUIT:" << logText();
+}
+
 struct ContractRow {
     const char* name;
     void (*run)(Desktop&);
@@ -480,6 +648,10 @@ const ContractRow ROWS[] = {
     {"KeyTableTellsTheSides", modifierSides},
     {"SizeReports", sizeReports},
     {"DestructionOrder", destructionOrder},
+    {"ShowWindowSaysWhetherItWasVisible", showWindowSaysWhetherItWasVisible},
+    {"SetWindowPosShowsAndActivates", setWindowPosShowsAndActivates},
+    {"FrameFollowsTheStyle", frameFollowsTheStyle},
+    {"GetMessageEndsAtQuit", getMessageEndsAtQuit},
 };
 
 void PrintTo(const ContractRow& row, std::ostream* out) { *out << row.name; }

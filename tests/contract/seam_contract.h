@@ -47,6 +47,10 @@ public:
     // VK_LSHIFT...); else why not.
     virtual const char* cannotTellSide(int vk) { (void)vk; return nullptr; }
 
+    // Null where a window shown without activation (SW_SHOWNA,
+    // SWP_NOACTIVATE) stays inactive; else why not.
+    virtual const char* activatesEveryShownWindow() { return nullptr; }
+
     // What a user or the window manager does from outside the program.
     virtual const char* cannotMinimise() { return nullptr; }
     // Null where a minimised window is deactivated (another window becomes

@@ -114,6 +114,10 @@ public:
     }
     void repeatKey(int) override {}
 
+    const char* activatesEveryShownWindow() override {
+        return "openbox gives the focus to each window as it is mapped (its focusNew), and the focus is the "
+               "activation here";
+    }
     void minimiseFromOutside(WindowHandle window) override { run("xdotool windowminimize " + xid(window)); }
     void restoreFromOutside(WindowHandle window) override { run("xdotool windowactivate " + xid(window)); }
     void focusElsewhere(WindowHandle) override {

@@ -43,12 +43,15 @@ while [ "$SECONDS" -lt "$deadline" ]; do
   shape=$(convert "$E2E_TMP/tiled.png" -gravity center -crop 80%x60%+0+0 +repage -sample 50% \
     -fx '(max(r,max(g,b)) - min(r,min(g,b))) > 0.35 ? 1 : 0' -trim -format '%w %h' info:)
   read -r ball_w ball_h <<<"$shape"
-  [ "$ball_h" -gt 10 ] && [ $((ball_w * 10)) -ge $((ball_h * 9)) ] && [ $((ball_w * 10)) -le $((ball_h * 11)) ] && break
+  # Until the first frame of the new size, the compositor shows the last
+  # one, in which the ball is round too: the filled bottom row tells them apart.
+  bottom=$(convert "$E2E_TMP/tiled.png" -gravity south -crop 720x1+0+0 +repage -format '%k' info:)
+  [ "$bottom" -gt 20 ] && [ "$ball_h" -gt 10 ] && [ $((ball_w * 10)) -ge $((ball_h * 9)) ] &&
+    [ $((ball_w * 10)) -le $((ball_h * 11)) ] && break
 done
+[ "$bottom" -gt 20 ] || fail "the picture does not fill the imposed size (its bottom row has $bottom colours)"
 [ "$ball_h" -gt 10 ] && [ $((ball_w * 10)) -ge $((ball_h * 9)) ] && [ $((ball_w * 10)) -le $((ball_h * 11)) ] ||
   fail "in the imposed 720 x 1080 the ball is $shape (width height), not round"
-bottom=$(convert "$E2E_TMP/tiled.png" -gravity south -crop 720x1+0+0 +repage -format '%k' info:)
-[ "$bottom" -gt 20 ] || fail "the picture does not fill the imposed size (its bottom row has $bottom colours)"
 
 display="$WAYLAND_DISPLAY"
 kill "$SWAY_PID"

@@ -113,13 +113,13 @@ TEST_F(Multisample, AttributeListIsTheNinePairs) {
     EXPECT_EQ(sp->lastChooserAttributes(), expected);
 }
 
-// The GL name, the window system's multisample extension and its pixel-format
-// extension (on GLX: GLX_SGIX_fbconfig, or GLX 1.3 where it became core).
+// The GL name, the window system's multisample extension and its choice of
+// formats by attributes (WGL's extension, or the window system's own answer).
 struct ExtensionCase {
     const char* name;
     const char* gl;
     std::optional<std::string> windowSystem;
-    std::optional<OsVersion> glx;
+    bool choosesWithoutContext;
     bool attempted;
 };
 void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
@@ -131,7 +131,7 @@ TEST_P(ExtensionsNeeded, AllThreeOrNoAttempt) {
     sp->setChooserScript({{4}, false});
     sp->setGlExtensions(std::string(c.gl));
     sp->setWindowSystemExtensions(c.windowSystem);
-    sp->setWindowSystemVersion(c.glx);
+    sp->setCanChooseFormatsWithoutContext(c.choosesWithoutContext);
     std::int32_t format = -1;
     chooseMultisamplePixelFormat(format);
     EXPECT_EQ(attempts(), c.attempted ? 3u : 0u);
@@ -146,20 +146,21 @@ constexpr const char* GL_NO_MULTISAMPLE = "GL_ARB_multitexture";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtensionsNeeded,
     ::testing::Values(
-        ExtensionCase{"WglAllThree", GL_BOTH, "WGL_ARB_multisample WGL_ARB_pixel_format", std::nullopt, true},
+        ExtensionCase{"WglAllThree", GL_BOTH, "WGL_ARB_multisample WGL_ARB_pixel_format", false, true},
         ExtensionCase{"WglWithoutTheGlName", GL_NO_MULTISAMPLE, "WGL_ARB_multisample WGL_ARB_pixel_format",
-                      std::nullopt, false},
+                      false, false},
         // A longer name that starts with the wanted one is not it.
         ExtensionCase{"GlNameOnlyAsAPrefixOfAnother", GL_NO_MULTISAMPLE,
-                      "WGL_ARB_multisample WGL_ARB_pixel_format GL_ARB_multisample_x", std::nullopt, false},
-        ExtensionCase{"WglWithoutMultisample", GL_BOTH, "WGL_ARB_pixel_format", std::nullopt, false},
-        ExtensionCase{"WglWithoutPixelFormat", GL_BOTH, "WGL_ARB_multisample", std::nullopt, false},
-        ExtensionCase{"NoWindowSystemString", GL_BOTH, std::nullopt, std::nullopt, false},
-        ExtensionCase{"GlxWithFbconfig", GL_BOTH, "GLX_ARB_multisample GLX_SGIX_fbconfig", std::nullopt, true},
-        ExtensionCase{"Glx13", GL_BOTH, "GLX_ARB_multisample", OsVersion{1, 3}, true},
-        ExtensionCase{"Glx14", GL_BOTH, "GLX_ARB_multisample", OsVersion{1, 4}, true},
-        ExtensionCase{"Glx12WithoutFbconfig", GL_BOTH, "GLX_ARB_multisample", OsVersion{1, 2}, false},
-        ExtensionCase{"Glx14WithoutMultisample", GL_BOTH, "GLX_SGIX_fbconfig", OsVersion{1, 4}, false}),
+                      "WGL_ARB_multisample WGL_ARB_pixel_format GL_ARB_multisample_x", false, false},
+        ExtensionCase{"WglWithoutMultisample", GL_BOTH, "WGL_ARB_pixel_format", false, false},
+        ExtensionCase{"WglWithoutPixelFormat", GL_BOTH, "WGL_ARB_multisample", false, false},
+        ExtensionCase{"NoWindowSystemString", GL_BOTH, std::nullopt, false, false},
+        ExtensionCase{"GlxChoosingWithoutAContext", GL_BOTH, "GLX_ARB_multisample", true, true},
+        // The name alone is no answer: the window system says what it can.
+        ExtensionCase{"GlxFbconfigNamedButNotAnswered", GL_BOTH, "GLX_ARB_multisample GLX_SGIX_fbconfig", false,
+                      false},
+        ExtensionCase{"GlxNotChoosingWithoutAContext", GL_BOTH, "GLX_ARB_multisample", false, false},
+        ExtensionCase{"GlxWithoutMultisample", GL_BOTH, "GLX_SGIX_fbconfig", true, false}),
     [](const ::testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Multisample, WithoutTheStringEntryPointNoAttempt) {

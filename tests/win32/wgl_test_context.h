@@ -7,12 +7,6 @@
 // and PFD_* as macros, which must not reach the seam's constants of the same
 // names.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 // A build may give the GL headers these names without <windows.h>; it
 // defines them itself.
 #undef APIENTRY
