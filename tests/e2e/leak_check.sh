@@ -11,12 +11,12 @@
 #   LEAK_CHECK_START    seconds to wait for the window (default: 600; the
 #                       software renderer is slow under valgrind)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 export TARNWICK_SOURCE_DIR="$root"
 export TARNWICK_BIN="${TARNWICK_BIN:-$root/build/tarnwick}"
 [ -x "$TARNWICK_BIN" ] || { echo "no program at $TARNWICK_BIN (build it first)" >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "valgrind is needed (tools/setup-deps.sh installs it)" >&2; exit 2; }
-source "$root/tests/e2e/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 log="${LEAK_CHECK_LOG:-$E2E_TMP/memcheck.log}"
 start_limit="${LEAK_CHECK_START:-600}"

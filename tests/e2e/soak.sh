@@ -2,7 +2,7 @@
 # Soak: runs the real program for a while under random input on a virtual X
 # server with a window manager, then ends it with Escape.
 #
-#   tools/soak.sh [SECONDS]      default 600
+#   tools/soak.sh [SECONDS]      default 600 (or this script itself)
 #
 # The input: every binding (W/S/A/D and the arrows, alone and two at once,
 # H, V, Alt+Enter), each held for a random time with real key-down and
@@ -32,7 +32,7 @@ duration="${1:-600}"
   exit 2
 }
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 export TARNWICK_SOURCE_DIR="${TARNWICK_SOURCE_DIR:-$root}"
 TARNWICK_BIN="${TARNWICK_BIN:-$root/build/tarnwick}"
 TARNWICK_BIN=$(realpath "$TARNWICK_BIN" 2>/dev/null || echo "$TARNWICK_BIN")
@@ -41,8 +41,8 @@ export TARNWICK_BIN
   echo "soak: no program at $TARNWICK_BIN (build first, or set TARNWICK_BIN)" >&2
   exit 2
 }
-# shellcheck source=../tests/e2e/lib.sh
-source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 
 seed="${SOAK_SEED:-$(($(date +%s) % 32768))}"
 RANDOM=$seed
@@ -150,7 +150,7 @@ settle() {
   sleep 3
   alive "settling"
   # Drawing is a state seen at three looks in a row (see drawing in
-  # tests/e2e/lib.sh): one look may meet the main thread in a wait of its
+  # tests/lib/e2e.sh): one look may meet the main thread in a wait of its
   # own, such as an X reply's.
   DRAWING_LAST=$(all_ticks) DRAWING_RUN=0
   wait_for 60 drawing || fail "the program stopped drawing while settling: $(state_report)"

@@ -2,7 +2,7 @@
 # The seam's contract (tests/contract/) on the Linux backend's Wayland side:
 # real windows on a headless sway with no X server, real key events. Rows the
 # desktop cannot do are reported as skipped, with their reasons.
-source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../lib/wayland.sh"
 : "${TARNWICK_CONTRACT_WAYLAND:?TARNWICK_CONTRACT_WAYLAND must name the built contract runner}"
 
 start_sway
