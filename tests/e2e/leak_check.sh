@@ -3,7 +3,7 @@
 # a virtual X server with the openbox window manager: start, drive with the
 # keys for a few seconds, H, V, Alt+Enter twice, Escape. Fails when memcheck
 # finds a definite leak or a memory error outside the suppressed libraries
-# (tools/sanitizer/valgrind.supp), or when the program does not end with
+# (tests/lib/valgrind.supp), or when the program does not end with
 # status 0.
 #   TARNWICK_BIN        the program (default: build/tarnwick)
 #   LEAK_CHECK_LOG      where memcheck's report goes (default: a scratch file,
@@ -40,7 +40,7 @@ started=$SECONDS
 (cd "$(asset_dir)" && exec valgrind --tool=memcheck --leak-check=full \
   --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --keep-debuginfo=yes --num-callers=40 ${LEAK_CHECK_VALGRIND_ARGS:-} \
-  --suppressions="$root/tools/sanitizer/valgrind.supp" \
+  --suppressions="$(dirname "$0")/../lib/valgrind.supp" \
   --error-exitcode=99 --log-file="$log" \
   "$TARNWICK_BIN" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
 APP_PID=$!
