@@ -219,6 +219,7 @@ private:
     bool startWayland(const char** reason, bool* fallBack);
     bool translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
     void syncWithCompositor();
+    void releaseKeysSdlDoesNotHold(WindowHandle handle);
     void checkCompositor();
     bool waitOnCompositor(int wake);
     void waylandScreenSize(int& width, int& height);
