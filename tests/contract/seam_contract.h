@@ -50,6 +50,10 @@ public:
     // VK_LSHIFT...); else why not.
     virtual const char* cannotTellSide(int vk) { (void)vk; return nullptr; }
 
+    // Null where a window goes where the program puts it (createWindow's,
+    // moveWindow's and setWindowPos's position); else why not.
+    virtual const char* cannotPlace() { return nullptr; }
+
     // What a user or the window manager does from outside the program.
     virtual const char* cannotMinimise() { return nullptr; }
     // Null where a minimised window is deactivated (another window becomes

@@ -5,7 +5,8 @@
 // and closes the windows as it does a user's.
 //
 // A Wayland client is never told that it is minimised (and sway has no
-// minimise), and it cannot place its own windows: those rows are skipped.
+// minimise), and the compositor places its windows: rows that need either
+// are skipped.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -168,6 +169,7 @@ public:
     }
     void repeatKey(int) override {}
 
+    const char* cannotPlace() override { return "a Wayland compositor places every window itself"; }
     const char* cannotMinimise() override {
         return "a Wayland client is never told that it is minimised (and sway has no minimise)";
     }
