@@ -31,7 +31,6 @@ platform::Rect ownPlace;
 bool ownPlaceKnown = false;
 bool screenChangedWhileMinimized = false;
 
-constexpr float FIELD_OF_VIEW = 80.0f;  // degrees, as at scene setup
 constexpr float NEAR_PLANE = 1.0f;
 
 }  // namespace
@@ -80,7 +79,7 @@ void fitProjectionToClientArea() {
     // ratio; the projection then keeps the one it has.
     if (g_app.clientHeight > 0 && g_app.clientWidth > 0) {
         const double aspect = static_cast<double>(g_app.clientWidth) / static_cast<double>(g_app.clientHeight);
-        g_camera.perspective(FIELD_OF_VIEW, static_cast<float>(aspect), NEAR_PLANE);
+        g_camera.perspective(CAMERA_FOV, static_cast<float>(aspect), NEAR_PLANE);
     }
 }
 

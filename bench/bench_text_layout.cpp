@@ -19,7 +19,7 @@
 #include "app/AppState.h"
 #include "gl/gl_font.h"
 #include "platform/scripted/scripted_platform.h"
-#include "platform/linux/glx_test_context.h"
+#include "support/glx_test_context.h"
 #include "scene/Overlay.h"
 
 // The replaced global allocator below counts every allocation. GCC sees the

@@ -21,7 +21,7 @@
 #include "app/AppState.h"
 #include "image/ImageSurface.h"
 #include "image/TextureLoader.h"
-#include "platform/linux/glx_test_context.h"
+#include "support/glx_test_context.h"
 
 namespace {
 

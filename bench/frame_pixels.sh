@@ -23,7 +23,7 @@ command -v compare >/dev/null || { echo "ImageMagick is needed: bash tools/setup
 shoot() {  # build name
   env TARNWICK_BIN="$1/tarnwick" TARNWICK_SOURCE_DIR="$root" OUT="$out" NAME="$2" bash -c '
     set -euo pipefail
-    source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
+    source "$TARNWICK_SOURCE_DIR/tests/lib/e2e.sh"
     unset DISPLAY
     start_display 1920x1080
     start_app

@@ -16,7 +16,7 @@ export TARNWICK_SOURCE_DIR="${TARNWICK_SOURCE_DIR:-$root}"
 export TARNWICK_BIN="${1:-${TARNWICK_BIN:-$root/build/tarnwick}}"
 TARNWICK_BIN=$(realpath -m "$TARNWICK_BIN")
 [ -x "$TARNWICK_BIN" ] || { echo "no program at $TARNWICK_BIN (build it first)" >&2; exit 1; }
-source "$root/tests/e2e/lib.sh"
+source "$root/tests/lib/e2e.sh"
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }

@@ -35,7 +35,7 @@
 #include "bench/perf_common.h"
 #include "image/ImageSurface.h"
 #include "image/TextureLoader.h"
-#include "platform/linux/glx_test_context.h"
+#include "support/glx_test_context.h"
 
 namespace {
 

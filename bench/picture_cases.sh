@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build}" && pwd)
 export TARNWICK_BIN="$build/tarnwick" TARNWICK_SOURCE_DIR="$root"
-source "$root/tests/e2e/lib.sh"
+source "$root/tests/lib/e2e.sh"
 cases="$E2E_TMP/cases"
 "$build/bench/picture_cases" "$cases"
 # Other formats under a .jpg name, and what is no regular file.

@@ -22,8 +22,8 @@ cpus=${TARNWICK_RATIO_CPUS:-10-12}
 
 # The test library's sway (it needs the program and the source folder).
 export TARNWICK_BIN="$build/tarnwick" TARNWICK_SOURCE_DIR="$root"
-# shellcheck source=../tests/e2e/wayland_lib.sh
-source "$root/tests/e2e/wayland_lib.sh"
+# shellcheck source=../tests/lib/wayland.sh
+source "$root/tests/lib/wayland.sh"
 
 median_of() {  # median_of LOG: the median frame of ours, in ms
   awk '/^median frame, ours:/ { print $4; exit }' "$1"

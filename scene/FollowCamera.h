@@ -8,6 +8,9 @@
 
 // The far plane distance every projection uses.
 constexpr float CAMERA_ZFAR = 2048.0f;
+// The field of view, in degrees, that the scene setup and every full-screen
+// switch give perspective().
+constexpr float CAMERA_FOV = 80.0f;
 
 class FollowCamera {
 public:
@@ -17,7 +20,7 @@ public:
     // Degrees per second about world X.
     float pitchRate = 0.0f;
     // As last given to perspective(): degrees, near and far distances.
-    float fov = 80.0f;
+    float fov = CAMERA_FOV;
     float znear = 1.0f;
     float zfar = 1000.0f;
     Vec3 eye;

@@ -103,7 +103,7 @@ void initScene()
     g_ball.constrainToWorldY = true;
 
     const float aspect = static_cast<float>(static_cast<double>(g_app.clientWidth) / g_app.clientHeight);
-    g_camera.perspective(80.0f, aspect, 1.0f);
+    g_camera.perspective(CAMERA_FOV, aspect, 1.0f);
     g_camera.lookAt(Vec3(0.0f, 60.0f, 140.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
 }
 

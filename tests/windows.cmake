@@ -16,19 +16,16 @@ function(tarnwick_windows_test src label)
   add_executable(${name} ${src} ${ARGN})
   target_link_libraries(${name} PRIVATE tarnwick_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TARNWICK_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${label}_${name} COMMAND ${name})
   set_tests_properties(${label}_${name} PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
 
-# Unit tests that hold on any desktop (scripted platform). Those left out
-# test the POSIX file and picture paths of the Linux build.
+# Unit tests that hold on any desktop (scripted platform); tests/linux/
+# holds those of the Linux build alone.
 file(GLOB UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
-set(LINUX_ONLY_UNIT_TESTS test_image_loading test_jpeg_scan_check)
 foreach(src ${UNIT_TESTS})
   get_filename_component(name ${src} NAME_WE)
-  if(name IN_LIST LINUX_ONLY_UNIT_TESTS)
-    continue()
-  endif()
   tarnwick_windows_test(${src} unit)
   target_link_libraries(${name} PRIVATE tarnwick_gl_headers)
 endforeach()

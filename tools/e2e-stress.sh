@@ -34,7 +34,7 @@
 # DIR/summary.tsv gets one line per run: run, start (UTC), seconds, load
 # average at the start, result, failing tests. run-NN.log holds ctest's
 # output; run-NN-failed/ the scratch files of each failing test (screenshots,
-# the program's standard error), which tests/e2e/lib.sh copies there. Exits
+# the program's standard error), which tests/lib/e2e.sh copies there. Exits
 # 0 when every counted run passed.
 set -euo pipefail
 

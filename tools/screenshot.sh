@@ -16,8 +16,8 @@ fi
 export TARNWICK_BIN TARNWICK_SOURCE_DIR="$root"
 command -v import >/dev/null || { echo "ImageMagick's import is needed: bash tools/setup-deps.sh" >&2; exit 1; }
 
-# shellcheck source=../tests/e2e/lib.sh
-source "$root/tests/e2e/lib.sh"
+# shellcheck source=../tests/lib/e2e.sh
+source "$root/tests/lib/e2e.sh"
 unset DISPLAY
 start_display 1600x1200
 start_app

@@ -16,7 +16,7 @@ PACKAGES=(
   # The install test: the icon generator, the desktop-entry and AppStream validators.
   python3 desktop-file-utils appstream
   valgrind
-  sway wtype grim tesseract-ocr libegl-dev libwayland-dev
+  sway wtype grim tesseract-ocr libegl-dev libwayland-dev libxkbcommon-dev
 )
 
 missing=()

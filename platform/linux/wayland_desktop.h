@@ -53,6 +53,9 @@ private:
     bool startWayland(const char** reason, bool* fallBack);
     bool translateWaylandWindowEvent(WindowRecord& window, const SDL_WindowEvent& event);
     void syncWithCompositor();
+    // Keys SDL's table has up that the model still holds, released to the
+    // window activated now.
+    void releaseKeysSdlDoesNotHold(WindowHandle handle);
     bool waitOnCompositor(int wake);
     void waylandScreenSize(int& width, int& height);
     void applyWaylandGeometry(WindowRecord& window, bool popup);

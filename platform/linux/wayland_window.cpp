@@ -246,9 +246,36 @@ void WaylandDesktop::syncWithCompositor() {
         if (window == nullptr) continue;
         if (focused && model_.active() != handle) {
             model_.activate(handle);
+            releaseKeysSdlDoesNotHold(handle);
         } else if (!focused && model_.active() == handle) {
             model_.deactivate(handle);
         }
+    }
+}
+
+// A key released while no live window of the program had the keyboard (the
+// window it went to destroyed in the meantime) reached no window: SDL's own
+// table, emptied when the focus left, says it is up. As Windows brings a
+// thread's key state up to date when one of its windows is activated, the
+// release is reported to the window activated now.
+void WaylandDesktop::releaseKeysSdlDoesNotHold(WindowHandle handle) {
+    int count = 0;
+    const Uint8* pressed = SDL_GetKeyboardState(&count);
+    bool held[256] = {};
+    for (int scancode = 0; scancode < count; ++scancode) {
+        if (!pressed[scancode]) continue;
+        SDL_Keysym keysym{};
+        keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        keysym.sym = SDL_GetKeyFromScancode(keysym.scancode);
+        const VirtualKey key = virtualKeyFor(keysym);
+        if (key.vk != 0) held[model::sidedCode(key)] = true;
+    }
+    for (int code = 1; code < 256; ++code) {
+        if (code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU) continue;  // follow their sides
+        if (held[code] || !model_.queuedKeys().held(code)) continue;
+        VirtualKey key = model_.postedAs(code);
+        if (key.vk == 0) key = model::keyFor(code);
+        model_.postKey(handle, key, false, false);
     }
 }
 

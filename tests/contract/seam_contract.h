@@ -1,10 +1,13 @@
 #pragma once
 // The seam's contract: one table of behaviours that every backend must show
-// the program in Win32's own terms, run against all three of them:
+// the program in Win32's own terms, run against all four of them:
 //   - the scripted backend, directly (tests/unit/test_seam_contract.cpp);
 //   - the Linux backend on a virtual X server with openbox, driven by real
 //     key events and the window manager (tests/contract/seam_contract_x11.cpp,
 //     run by tests/e2e/test_seam_contract.sh);
+//   - the Linux backend on a headless sway, driven by a virtual keyboard and
+//     the compositor (tests/contract/seam_contract_wayland.cpp, run by
+//     tests/e2e/test_seam_contract_wayland.sh);
 //   - the Win32 backend under Wine (tests/contract/seam_contract_win32.cpp).
 //
 // Each backend's file supplies a Desktop: the backend under test, and the
@@ -50,6 +53,9 @@ public:
     // Null where a window shown without activation (SW_SHOWNA,
     // SWP_NOACTIVATE) stays inactive; else why not.
     virtual const char* activatesEveryShownWindow() { return nullptr; }
+    // Null where a window goes where the program puts it (createWindow's,
+    // moveWindow's and setWindowPos's position); else why not.
+    virtual const char* cannotPlace() { return nullptr; }
 
     // What a user or the window manager does from outside the program.
     virtual const char* cannotMinimise() { return nullptr; }

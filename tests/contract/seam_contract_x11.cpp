@@ -6,44 +6,17 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "contract/seam_contract.h"
+#include "contract/seam_contract_linux.h"
 
 using namespace platform;
 
 namespace contract {
 
 namespace {
-
-Platform& backend() {
-    static Platform* installed = [] {
-        Platform* created = createSdlPlatform();
-        install(created);
-        const char* reason = nullptr;
-        if (!created->initialize(&reason)) {
-            std::fprintf(stderr, "the Linux backend did not start: %s\n", reason != nullptr ? reason : "?");
-            std::exit(1);
-        }
-        return created;
-    }();
-    return *installed;
-}
-
-std::string run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
-    return output;
-}
 
 const char* keysymName(int vk) {
     switch (vk) {
@@ -70,7 +43,7 @@ const char* keysymName(int vk) {
 class X11Desktop : public Desktop {
 public:
     X11Desktop() {
-        backend();
+        linuxBackend();
         display_ = XOpenDisplay(nullptr);
         // A held key starts repeating soon, so the row is quick.
         XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, 150, 40);
@@ -81,19 +54,9 @@ public:
         XCloseDisplay(display_);
     }
 
-    Platform& platform() override { return backend(); }
+    Platform& platform() override { return linuxBackend(); }
 
-    bool pumpUntil(const std::function<bool()>& done) override {
-        Platform& p = backend();
-        for (int round = 0; round < 5000; ++round) {  // some ten seconds
-            Message message;
-            while (p.peekMessage(message))
-                if (message.message != WM_QUIT) p.dispatchMessage(message);
-            if (done()) return true;
-            usleep(2000);
-        }
-        return false;
-    }
+    bool pumpUntil(const std::function<bool()>& done) override { return pumpLinuxUntil(done); }
 
     // Right-hand modifiers by key code: xdotool given their names presses
     // the left one with them. (A key code of one digit would be read as

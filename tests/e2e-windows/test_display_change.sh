@@ -5,7 +5,7 @@
 # leaving it gives the window its centred place on that screen, not the
 # place it had on the larger one, now partly off the screen.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/windows.sh"
 
 start_display_with_modes
 start_wine

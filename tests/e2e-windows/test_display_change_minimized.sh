@@ -5,7 +5,7 @@
 # screen covers exactly the screen as it is at the restore, and leaving it
 # gives the centred half of that screen.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/windows.sh"
 
 minimized() { xprop -id "$WIN" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
 

@@ -11,7 +11,7 @@
 #     (back to 960 x 540), the text keeps the font it had, and the program
 #     draws on; Escape ends it with status 0.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/windows.sh"
 
 SEND_DPI_CHANGED="${TARNWICK_BUILD_DIR:?}/tests/e2e_send_dpi_changed.exe"
 [ -e "$SEND_DPI_CHANGED" ] || fail "no $SEND_DPI_CHANGED (build the tests first)"

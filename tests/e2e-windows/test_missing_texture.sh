@@ -3,7 +3,7 @@
 # the "Error" box names the texture, no main window is shown, and the program
 # ends with status 1 once Return dismisses the box.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/windows.sh"
 
 start_display 1920x1080
 start_wine

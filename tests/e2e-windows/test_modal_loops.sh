@@ -33,7 +33,7 @@
 # row did. TARNWICK_EXE may name another build's tarnwick.exe to compare;
 # TARNWICK_MODAL_ROWS, a pattern, picks rows by name.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/windows.sh"
 
 show_window="${TARNWICK_BUILD_DIR:?}/tests/e2e_show_window.exe"
 key_seen="$TARNWICK_BUILD_DIR/tests/e2e_key_seen.exe"

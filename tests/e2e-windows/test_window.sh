@@ -8,7 +8,7 @@
 # and H hides it again;
 # Alt+Enter covers the screen and comes back; Escape ends with status 0.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/windows.sh"
 
 start_display 1920x1080
 start_wine

@@ -8,7 +8,7 @@
 # That last rule also catches a sanitizer or leak report when the suite runs
 # on the sanitizer build.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 
 
 # SDL gives the box a UTF-8 title, which xdotool's name search does not

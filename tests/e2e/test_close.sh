@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ending the program from the keyboard: Escape, and Alt+F4 where no window
 # manager takes that key itself. Each way ends the program with status 0.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 # Real key events through the X server. A frame polls the keys, and a
 # software renderer may take a good part of a second per frame, so the keys

@@ -9,7 +9,7 @@
 #     swap interval, and leaves it alone when it cannot;
 #   - Escape ends the program with status 0.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 
 
 command -v import >/dev/null || fail "ImageMagick's import is needed (tools/setup-deps.sh installs it)"

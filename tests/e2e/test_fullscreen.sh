@@ -2,7 +2,7 @@
 # Alt+Enter switches to a borderless, topmost window covering the 1920 x 1080
 # screen and back to the 960 x 540 client area at (480, 270), with a window
 # manager that follows the desktop conventions and with none at all.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 # Alt+Enter as real key events, given to the window once it has the focus
 # and held until the client area is WANT (a software renderer may take a

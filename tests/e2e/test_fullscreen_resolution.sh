@@ -4,7 +4,7 @@
 # screen, is given its centred place on the new one, Alt+Enter makes a window
 # of the new size, and the next Alt+Enter brings back the window as it was. A
 # program started after the change places its window by the new size.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 set_mode="${TARNWICK_BUILD_DIR:?}/tests/e2e_set_screen_mode"
 [ -x "$set_mode" ] || fail "no $set_mode (build the tests first)"

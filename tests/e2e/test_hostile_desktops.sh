@@ -3,7 +3,7 @@
 # picture or a clear error with a failing status, never a hang, a crash or a
 # raw library message. Each case runs on an X server of its own.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 
 build="${TARNWICK_BUILD_DIR:?}"
 set_mode="$build/tests/e2e_set_screen_mode"

@@ -7,7 +7,7 @@
 # that picture on the ball and the installed floor textures, and Escape ends
 # it with status 0.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 source "$TARNWICK_SOURCE_DIR/tests/package/scene.sh"
 : "${TARNWICK_BUILD_DIR:?TARNWICK_BUILD_DIR must name the build folder}"
 

@@ -7,7 +7,7 @@
 # control, so a stand-in for the driver's is preloaded: once with any
 # interval (GLX_EXT_swap_control), once with the SGI form alone, which
 # cannot switch synchronisation off, and the overlay must say so.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 command -v import >/dev/null || fail "ImageMagick's import is needed (tools/setup-deps.sh installs it)"
 shim="${TARNWICK_BUILD_DIR:?}/tests/libe2e_fake_swap_control.so"

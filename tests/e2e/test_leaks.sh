@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The leak check on the real program: one scripted session under valgrind's
-# memcheck (tools/leak-check.sh) with no definite leak and no memory error
+# memcheck (leak_check.sh, tools/leak-check.sh) with no definite leak and no memory error
 # outside the suppressed libraries. A sanitizer build cannot run under
 # valgrind; its own leak checker covers every other test there instead.
 set -euo pipefail
@@ -11,4 +11,4 @@ if [[ "$libraries" == *libasan* ]]; then
   echo "skipped: $TARNWICK_BIN is a sanitizer build, which valgrind cannot run"
   exit 77
 fi
-exec bash "$TARNWICK_SOURCE_DIR/tools/leak-check.sh"
+exec bash "$(dirname "$0")/leak_check.sh"

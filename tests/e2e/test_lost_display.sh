@@ -2,7 +2,7 @@
 # The X server goes away under the running program (here: its virtual X
 # server is killed): the program ends with status 1 and says so in one line
 # of its own, naming the display, instead of Xlib's fatal-error text.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 start_display
 start_app

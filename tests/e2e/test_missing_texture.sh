@@ -3,7 +3,7 @@
 # missing texture in an error box and on standard error, shows no main
 # window, and ends with a non-zero status once the box is dismissed.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 
 
 start_display

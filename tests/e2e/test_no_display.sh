@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With no X server to reach, the program says so in one line on standard
 # error, naming the display it could not open, and exits with a failure.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 # A display number with no server behind it.
 unused=":$(( 900 + RANDOM % 90 ))"

@@ -6,7 +6,7 @@
 # preloaded allocator (tests/e2e/helpers/fail_allocations.cpp); one
 # display serves every row.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 
 fail_allocations="${TARNWICK_BUILD_DIR:?}/tests/libe2e_fail_allocations.so"
 [ -e "$fail_allocations" ] || fail "no $fail_allocations (build the tests first)"

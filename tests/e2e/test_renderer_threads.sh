@@ -8,7 +8,7 @@
 # the lowest processor of the mask the program was started with, and the
 # renderer has threads of its own, each free to run on every processor of
 # that mask.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 # The processors this script may use, which the program inherits.
 allowed=$(awk '/^Cpus_allowed_list:/{print $2}' /proc/$$/status)

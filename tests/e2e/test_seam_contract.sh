@@ -2,7 +2,7 @@
 # The seam's contract (tests/contract/) on the Linux backend: real windows on
 # a virtual X server with openbox, real key events. Rows the desktop cannot
 # do are reported as skipped, with their reasons.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 : "${TARNWICK_CONTRACT_X11:?TARNWICK_CONTRACT_X11 must name the built contract runner}"
 
 start_display

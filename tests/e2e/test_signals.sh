@@ -7,7 +7,7 @@
 # either ends the box and the program with the start-up failure's status 1.
 # A program started with SIGINT ignored (a script's background job) keeps it
 # ignored.
-source "${TARNWICK_SOURCE_DIR:?}/tests/e2e/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/e2e.sh"
 
 # Job control: each program started gets a process group of its own, as a
 # terminal's job does, and background jobs do not start with SIGINT ignored.

@@ -8,7 +8,7 @@
 #     filled, the picture undistorted;
 #   - when the compositor goes away, the program ends with status 1 and one
 #     line of its own naming the display.
-source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../lib/wayland.sh"
 
 start_sway
 start_wl_app

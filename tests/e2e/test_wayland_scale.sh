@@ -8,7 +8,7 @@
 #     the window keeps its size in sway's units (480 x 270 pixels now), the
 #     text its size in inches (half as tall in pixels), and the picture
 #     fills the window.
-source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../lib/wayland.sh"
 
 start_sway
 swaymsg output HEADLESS-1 scale 2 >/dev/null || fail "sway did not take scale 2"

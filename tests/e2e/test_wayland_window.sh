@@ -12,7 +12,7 @@
 #     program with status 0, and so does SIGTERM while it sleeps;
 #   - a start-up error without the message box's helper (zenity) still
 #     reaches the user on standard error, with status 1.
-source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../lib/wayland.sh"
 
 start_sway
 

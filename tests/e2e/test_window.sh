@@ -4,7 +4,7 @@
 # size, showing the scene; closing it through the window manager ends the
 # program with status 0. Started in a session without a message bus, it
 # tries to start none (no dbus-launch, which would leave a bus running).
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 start_display 1920x1080
 mkdir -p "$E2E_TMP/bin"

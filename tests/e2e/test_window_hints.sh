@@ -3,7 +3,7 @@
 # is the window class "GLWindowClass"; it has no maximise box and no sizing
 # border, so no maximise or resize action is offered and its size hints fix
 # it at its client size, in the window and again after full screen and back.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/e2e.sh"
 
 
 # Waits up to 30 s for the window manager's allowed actions to lack maximise

@@ -15,7 +15,7 @@
 #include "app/AppState.h"
 #include "gl/gl_font.h"
 #include "platform/scripted/scripted_platform.h"
-#include "platform/linux/glx_test_context.h"
+#include "support/glx_test_context.h"
 
 namespace {
 

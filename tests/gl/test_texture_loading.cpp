@@ -15,7 +15,7 @@
 
 #include "image/ImageSurface.h"
 #include "image/TextureLoader.h"
-#include "platform/linux/glx_test_context.h"
+#include "support/glx_test_context.h"
 #include "tests/jpeg_fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 # The scene as the installed program shows it at start, read from a shot of
 # its 960 x 540 client area: sourced by the install and package tests after
-# tests/e2e/lib.sh (or tests/e2e-windows/lib.sh, whose shot() it uses).
+# tests/lib/e2e.sh (or tests/lib/windows.sh, whose shot() it uses).
 #
 #   green_ball_jpeg FILE        writes a plain green JPEG (a user's own ball)
 #   escape_ends LABEL           Escape in the focused window gives status 0

@@ -6,7 +6,7 @@
 # installed textures and Escape ends it with status 0; purging it leaves none
 # of the files dpkg listed. Not as root, that row is skipped, saying so.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/package/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/package.sh"
 
 deb=$(dist_file 'tarnwick_*_amd64.deb')
 id=org.tarnwick.Tarnwick

@@ -7,7 +7,7 @@
 # ends it with status 0. `msiexec /x` removes every file, the folder and the
 # shortcut again.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/package/lib.sh" --windows
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/package.sh" --windows
 
 msi=$(dist_file 'tarnwick-*-win64.msi')
 start_display 1920x1080

@@ -4,7 +4,7 @@
 # empty folder finds its textures beside itself (../share/tarnwick), and
 # Escape ends it with status 0.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/package/lib.sh"
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/package.sh"
 
 archive=$(dist_file 'tarnwick-*-linux-*.tar.gz')
 top=$(basename "$archive" .tar.gz)

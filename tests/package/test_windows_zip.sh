@@ -5,7 +5,7 @@
 # started under Wine from another, empty folder, it finds its textures beside
 # itself and shows the scene; Escape ends it with status 0.
 set -euo pipefail
-source "${TARNWICK_SOURCE_DIR:?}/tests/package/lib.sh" --windows
+source "${TARNWICK_SOURCE_DIR:?}/tests/lib/package.sh" --windows
 
 zip=$(dist_file 'tarnwick-*-win64.zip')
 version=$(basename "$zip" -win64.zip)

@@ -7,6 +7,7 @@
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/scripted/scripted_platform.h"
+#include "support/main_window.h"
 
 using namespace platform;
 
@@ -24,7 +25,7 @@ struct World {
         resetMultisampleProbe();
         install(&sp);
         sp.registerClass({CS_OWNDC, plainProc, "GLWindowClass"});
-        g_app.window = sp.createWindow(0x300, "GLWindowClass", "Tarnwick", 0x06CA0000, 0, 0, 640, 480);
+        g_app.window = sp.createWindow(0x300, "GLWindowClass", "Tarnwick", support::MAIN_WINDOW_STYLE, 0, 0, 640, 480);
     }
     ~World() { install(nullptr); }
 };

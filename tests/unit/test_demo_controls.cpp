@@ -20,6 +20,7 @@
 #include "scene/Actor.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"
+#include "support/main_window.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr int KEY_S = 0x53;
 constexpr int KEY_V = 0x56;
 constexpr int KEY_W = 0x57;
 
-constexpr std::uint32_t MAIN_STYLE = 0x06CA0000u;
+constexpr std::uint32_t MAIN_STYLE = support::MAIN_WINDOW_STYLE;
 constexpr std::uint32_t MAIN_EX_STYLE = 0x300u;
 
 class ControlsTest : public ::testing::Test {

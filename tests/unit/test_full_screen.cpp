@@ -17,12 +17,13 @@
 #include "platform/scripted/scripted_platform.h"
 #include "scene/FollowCamera.h"
 #include "scene/SceneGlobals.h"
+#include "support/main_window.h"
 
 namespace {
 
 using platform::ScriptedPlatform;
 
-constexpr std::uint32_t MAIN_STYLE = 0x06CA0000u;
+constexpr std::uint32_t MAIN_STYLE = support::MAIN_WINDOW_STYLE;
 constexpr std::uint32_t MAIN_EX_STYLE = 0x300u;
 constexpr std::uint32_t FULL_SCREEN_STYLE = 0x86000000u;
 

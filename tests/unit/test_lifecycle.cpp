@@ -18,6 +18,7 @@
 #include "scene/FollowCamera.h"
 #include "scene/Overlay.h"
 #include "scene/SceneGlobals.h"
+#include "support/main_window.h"
 
 using namespace platform;
 
@@ -108,7 +109,7 @@ TEST_F(Lifecycle, MainWindowIsHiddenCentredHalfTheScreen) {
         const ScriptedPlatform::Window* w = world.window(window);
         EXPECT_FALSE(w->visible);
         EXPECT_EQ(w->title, "Tarnwick");
-        EXPECT_EQ(w->style, 0x06CA0000u);  // caption, system menu, minimise box; no sizing border
+        EXPECT_EQ(w->style, support::MAIN_WINDOW_STYLE);
         EXPECT_EQ(w->exStyle, 0x300u);
     }
     install(&sp);

@@ -13,6 +13,7 @@
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/scripted/scripted_platform.h"
+#include "support/main_window.h"
 
 using namespace platform;
 
@@ -36,7 +37,7 @@ protected:
         sp = std::make_unique<ScriptedPlatform>();
         install(sp.get());
         ASSERT_TRUE(sp->registerClass({CS_OWNDC, mainProc, "GLWindowClass"}));
-        mainWindow = sp->createWindow(0x300, "GLWindowClass", "Tarnwick", 0x06CA0000, 0, 0, 640, 480);
+        mainWindow = sp->createWindow(0x300, "GLWindowClass", "Tarnwick", support::MAIN_WINDOW_STYLE, 0, 0, 640, 480);
         sp->queueMessage(mainWindow, WM_PAINT);
     }
     void TearDown() override { install(nullptr); }

@@ -31,6 +31,7 @@
 #include "gl/Extensions.h"
 #include "gl/WGL_ARB_multisample.h"
 #include "platform/scripted/scripted_platform.h"
+#include "support/main_window.h"
 
 using namespace platform;
 
@@ -292,7 +293,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, WindowsMessageOrder, ::testing::ValuesIn(rows()),
 // then the captioned window exactly as it was; the size reports come inside
 // the switch's own calls.
 TEST_F(WindowsSequences, AltEnterSwitchesStylesAndSizes) {
-    constexpr std::uint32_t WINDOWED_STYLE = 0x06CA0000u;  // caption, system menu, minimise box, clipping
     constexpr std::uint32_t FULL_SCREEN_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     const WindowHandle window = g_app.window;
     const Rect before = sp.clientRectOf(window);
@@ -308,7 +308,7 @@ TEST_F(WindowsSequences, AltEnterSwitchesStylesAndSizes) {
     expectState({true, true, SW, SH, Loop::Draws});
 
     altEnter();
-    EXPECT_EQ(sp.getWindowLong(window, GWL_STYLE), WINDOWED_STYLE | WS_VISIBLE);
+    EXPECT_EQ(sp.getWindowLong(window, GWL_STYLE), support::MAIN_WINDOW_STYLE | WS_VISIBLE);
     EXPECT_EQ(sp.getWindowLong(window, GWL_EXSTYLE), WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE);
     const Rect after = sp.clientRectOf(window);
     EXPECT_EQ(after.left, before.left);

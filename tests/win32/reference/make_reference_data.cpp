@@ -1,12 +1,9 @@
 // Prints the Linux program's results that the Windows tests compare against:
 // the FreeType rasteriser's metrics, widths and ink boxes for the atlas font,
 // the libjpeg-turbo decoding of the three assets, a small odd-sized JPEG with
-// its decoding, and a small JPEG with restart markers. Built and run on Linux only, by hand, from the source
-// folder:
-//   g++ -std=c++17 -O2 -I. tests/win32/reference/make_reference_data.cpp
-//       platform/linux/freetype_font_rasterizer.cpp platform/FontRasterizer.cpp platform/DrawingContext.cpp
-//       $(pkg-config --cflags --libs freetype2 fontconfig libturbojpeg libjpeg) -o /tmp/make_reference_data
-//   /tmp/make_reference_data assets > tests/win32/reference_data.h
+// its decoding, and a small JPEG with restart markers. Built on Linux only;
+// `cmake --build build --target reference_data` runs it and writes
+// tests/win32/reference_data.h.
 
 #include <cstddef>
 #include <cstdio>

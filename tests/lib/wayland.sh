@@ -20,7 +20,7 @@
 #   wl_key ARGS...              one wtype call (a press and its release must
 #                               be in one call)
 #   overlay_text NAME           the overlay's text read from shot NAME
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 for tool in sway swaymsg wtype grim tesseract; do
   command -v "$tool" >/dev/null || fail "$tool is needed (tools/setup-deps.sh installs it)"
@@ -34,7 +34,7 @@ if [[ ":${LSAN_OPTIONS:-}" == *:suppressions=* ]]; then
   IFS=: read -r -a lsan_fields <<<"$LSAN_OPTIONS"
   for field in "${lsan_fields[@]}"; do
     if [[ "$field" == suppressions=* ]]; then
-      cat "${field#suppressions=}" "$TARNWICK_SOURCE_DIR/tools/sanitizer/lsan-wayland.supp" >"$E2E_TMP/lsan.supp"
+      cat "${field#suppressions=}" "$(dirname "${BASH_SOURCE[0]}")/lsan-wayland.supp" >"$E2E_TMP/lsan.supp"
       field="suppressions=$E2E_TMP/lsan.supp"
     fi
     lsan_options+=("$field")

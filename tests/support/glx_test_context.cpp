@@ -1,4 +1,4 @@
-#include "platform/linux/glx_test_context.h"
+#include "support/glx_test_context.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

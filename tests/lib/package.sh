@@ -1,6 +1,6 @@
 # Shared helpers for the package tests: each takes the packages tools/package.sh
 # left in TARNWICK_DIST_DIR, and sources the end-to-end helpers for the display
-# (tests/e2e/lib.sh, or tests/e2e-windows/lib.sh with --windows) and the
+# (tests/lib/e2e.sh, or tests/lib/windows.sh with --windows) and the
 # scene's pixels (scene.sh).
 #
 #   dist_file PATTERN           the one package in the dist folder matching
@@ -14,9 +14,9 @@
 # The program each test runs is the one it unpacks or installs.
 export TARNWICK_BIN=unset TARNWICK_EXE=unset
 if [ "${1:-}" = --windows ]; then
-  source "$TARNWICK_SOURCE_DIR/tests/e2e-windows/lib.sh"
+  source "$TARNWICK_SOURCE_DIR/tests/lib/windows.sh"
 else
-  source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
+  source "$TARNWICK_SOURCE_DIR/tests/lib/e2e.sh"
 fi
 source "$TARNWICK_SOURCE_DIR/tests/package/scene.sh"
 

@@ -1,6 +1,6 @@
 # Shared helpers for the Windows end-to-end tests: tarnwick.exe under Wine on
 # a virtual X server of its own with openbox. The Linux helpers
-# (tests/e2e/lib.sh) do the display, the folder of textures, the window
+# (tests/lib/e2e.sh) do the display, the folder of textures, the window
 # search and the exit status; this file adds a Wine prefix per display and
 # reads what Wine shows.
 #
@@ -21,7 +21,7 @@
 
 : "${TARNWICK_EXE:?TARNWICK_EXE must name tarnwick.exe}"
 export TARNWICK_BIN="${TARNWICK_SOURCE_DIR:?}/tests/e2e-windows/run-exe.sh"
-source "$TARNWICK_SOURCE_DIR/tests/e2e/lib.sh"
+source "$TARNWICK_SOURCE_DIR/tests/lib/e2e.sh"
 
 # Only the prefix this test made is ended (the environment may name another).
 E2E_WINE_STARTED=""
