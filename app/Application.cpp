@@ -28,6 +28,11 @@ constexpr int EXIT_START_UP_FAILED = 1;
 constexpr const char* OUT_OF_MEMORY = "Out of memory.";
 
 std::atomic<bool> closeRequested{false};
+
+// The window shows a picture older than its last showing or size, or none:
+// an inactive window draws the scene once (render only: nothing moves, no
+// key is read), then sleeps again.
+bool pictureOwed = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "requestClose must be safe in a signal handler");
 
 void forwardCloseRequest() {
@@ -156,9 +161,13 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         if (restored) KeyboardState::forgetPresses();
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
+        const bool wasMinimized = g_app.minimized;
+        const std::int32_t oldWidth = g_app.clientWidth, oldHeight = g_app.clientHeight;
         g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(std::uint32_t(lParam) & 0xFFFFu);
         g_app.clientHeight = std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFFu);
+        if (!g_app.minimized && (wasMinimized || g_app.clientWidth != oldWidth || g_app.clientHeight != oldHeight))
+            pictureOwed = true;
         // Windows brings a minimised window back to the place it had, made
         // for the screen it had then.
         if (restored) followScreenAtRestore();
@@ -239,6 +248,10 @@ int runMessageLoop(void (*drawFrame)()) {
     if (drawFrame == nullptr) drawFrame = renderFrame;
     Platform& p = current();
     Message message;
+    // The loop starts with the window just shown, which may not have the
+    // focus (a desktop that maps new windows behind the active one, a seat
+    // without a keyboard): it owes the window its first picture.
+    pictureOwed = true;
     for (;;) {
         forwardCloseRequest();
         while (p.peekMessage(message)) {
@@ -248,6 +261,11 @@ int runMessageLoop(void (*drawFrame)()) {
         if (g_app.active && !g_app.minimized) {
             const float seconds = g_frameTimer.elapsedSeconds();
             updateFrame(seconds);
+            drawFrame();
+            p.swapBuffers(g_app.deviceContext);
+            pictureOwed = false;
+        } else if (pictureOwed && !g_app.minimized) {
+            pictureOwed = false;
             drawFrame();
             p.swapBuffers(g_app.deviceContext);
         } else {
