@@ -251,6 +251,9 @@ private:
 
     bool initialized_ = false;
     std::string failureReason_;
+    // The start failed on the desktop the user chose, and an X server is
+    // named: a message box may still be shown there (see messageBox).
+    bool boxOnX11_ = false;
     Display* display_ = nullptr;  // SDL's own connection
     int screen_ = 0;
 

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,16 @@ namespace {
 constexpr const char* APP_ID = "org.tarnwick.Tarnwick";
 
 char g_compositorName[256] = "";
+
+// libwayland's own complaints while SDL looks for a compositor (no runtime
+// directory, no socket) are said in the program's words by the caller;
+// later ones, about a running connection, go to standard error as they
+// would without this handler.
+bool g_lookingForCompositor = false;
+void libwaylandLog(const char* format, va_list arguments) {
+    if (g_lookingForCompositor) return;
+    std::vfprintf(stderr, format, arguments);
+}
 
 }  // namespace
 
@@ -61,11 +72,19 @@ bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
         if (reason) *reason = failureReason_.c_str();
         return false;
     };
+    wl_log_set_handler_client(libwaylandLog);
+    g_lookingForCompositor = true;
     const bool started = startSdlVideo(false);
+    g_lookingForCompositor = false;
     if (ownAppId) unsetenv("SDL_VIDEO_X11_WMCLASS");  // not for the X11 driver, nor for child processes
-    if (!started)
+    if (!started) {
+        // No compositor where the user sent the program; an X server may
+        // still show the error box, which is not the program's window.
+        const char* x11 = std::getenv("DISPLAY");
+        boxOnX11_ = x11 != nullptr && x11[0] != '\0';
         return failed(std::string("cannot start the video subsystem on display ") + g_compositorName + ": " +
                       SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "wayland") != 0) {
         // The compositor could not be reached and SDL went on to the next
