@@ -417,6 +417,7 @@ void SdlPlatform::shutdown() {
     releaseRetiredDrawable();
     if (wayland_) {
         shutdownEgl();
+        stopWaylandScale();
     } else {
         for (auto& entry : contexts_) glXDestroyContext(display_, entry.second.glx);
     }
@@ -485,6 +486,7 @@ void SdlPlatform::pumpEvents() {
     while (SDL_PollEvent(&event)) translateEvent(event);
     if (wayland_) {
         checkCompositor();
+        followWaylandScale();
         if (syncPending_) syncWithCompositor();
         return;
     }

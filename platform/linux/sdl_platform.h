@@ -30,6 +30,7 @@
 
 struct wl_display;
 struct wl_egl_window;
+struct wl_surface;
 
 namespace platform {
 
@@ -225,6 +226,10 @@ private:
     void applyWaylandGeometry(WindowRecord& window, bool popup);
     void readWaylandClientSize(WindowRecord& window);
     double waylandScale();
+    void startWaylandScale();
+    void stopWaylandScale();
+    void followWaylandScale();
+    SDL_Window* waylandSurfaceOf(wl_surface*& surface, int& x, int& y);
 
     // --- egl_context.cpp ----------------------------------------------------
     bool loadEglFormats();
@@ -245,7 +250,7 @@ private:
     // Wayland in place of X11: SDL's Wayland driver is the one running.
     bool wayland_ = false;
     wl_display* wlDisplay_ = nullptr;  // SDL's own connection
-    double scoutScale_ = 1.0;                  // the output's scale at start-up
+    class WaylandScale* outputScale_ = nullptr;  // the compositor's scales (wayland_scale.h)
     EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
     std::vector<EGLConfig> eglFormats_;        // index + 1 is the pixel format number
 

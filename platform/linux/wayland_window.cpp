@@ -15,6 +15,7 @@
 //     is reported like any other.
 
 #include "platform/linux/sdl_platform.h"
+#include "platform/linux/wayland_scale.h"
 
 #include <SDL_syswm.h>
 #include <wayland-client-core.h>
@@ -94,10 +95,9 @@ bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
         return false;
     }
 
-    // SDL's connection, and the output's scale: a hidden window in real
-    // pixels measures it before the main window exists.
-    constexpr int SCOUT_SIZE = 64;
-    SDL_Window* scout = SDL_CreateWindow("", 0, 0, SCOUT_SIZE, SCOUT_SIZE, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    // SDL's connection, which only a window's system information gives: a
+    // hidden one, gone again before the main window exists.
+    SDL_Window* scout = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (scout == nullptr || !SDL_GetWindowWMInfo(scout, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
@@ -108,10 +108,8 @@ bool SdlPlatform::startWayland(const char** reason, bool* fallBack) {
         return failed(why);
     }
     wlDisplay_ = info.info.wl.display;
-    int width = 0, height = 0;
-    SDL_GetWindowSizeInPixels(scout, &width, &height);
-    scoutScale_ = width > 0 ? static_cast<double>(width) / SCOUT_SIZE : 1.0;
     SDL_DestroyWindow(scout);
+    startWaylandScale();
 
     wayland_ = true;
     SDL_StopTextInput();
@@ -143,28 +141,86 @@ bool SdlPlatform::waitOnCompositor(int wake) {
     return count == 2 && (watched[1].revents & POLLIN) != 0;
 }
 
-double SdlPlatform::waylandScale() {
+void SdlPlatform::startWaylandScale() {
+    outputScale_ = new WaylandScale;
+    // The fractional-scale protocol allows one object per surface: an SDL
+    // that binds it itself (a release after 2.26) is left to it.
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    const bool ownFractional = SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 27, 0);
+    if (!outputScale_->start(wlDisplay_, ownFractional)) stopWaylandScale();
+}
+
+void SdlPlatform::stopWaylandScale() {
+    delete outputScale_;
+    outputScale_ = nullptr;
+}
+
+// The program's first window with an SDL window, with its surface and the
+// logical top-left corner of the output SDL has it on (null: none yet).
+SDL_Window* SdlPlatform::waylandSurfaceOf(wl_surface*& surface, int& x, int& y) {
+    surface = nullptr;
+    x = y = 0;
     for (const auto& entry : model_.windows()) {
         SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
         if (sdl == nullptr) continue;
-        int width = 0, height = 0, pixels = 0, rows = 0;
-        SDL_GetWindowSize(sdl, &width, &height);
-        SDL_GetWindowSizeInPixels(sdl, &pixels, &rows);
-        if (width > 0 && pixels > 0) return static_cast<double>(pixels) / width;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_WAYLAND) surface = info.info.wl.surface;
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &bounds) == 0) {
+            x = bounds.x;
+            y = bounds.y;
+        }
+        return sdl;
     }
-    return scoutScale_;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+        x = bounds.x;
+        y = bounds.y;
+    }
+    return nullptr;
 }
 
-// The output in real pixels: SDL reports it in the compositor's units.
+// The compositor's word for the window's scale (see wayland_scale.h).
+double SdlPlatform::waylandScale() {
+    if (outputScale_ == nullptr) return 1.0;
+    wl_surface* surface = nullptr;
+    int x = 0, y = 0;
+    SDL_Window* sdl = waylandSurfaceOf(surface, x, y);
+    return outputScale_->scaleFor(sdl != nullptr ? SDL_GetWindowID(sdl) : 0, surface, x, y);
+}
+
+// What the compositor said since the last pump: a new scale (the output's
+// changed, the window is on another output, or the compositor prefers
+// another for it) is followed as a size change SDL reports would be.
+void SdlPlatform::followWaylandScale() {
+    if (outputScale_ == nullptr) return;
+    std::vector<Uint32> live;
+    std::vector<WindowHandle> shown;
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (window.sdl == nullptr) continue;
+        live.push_back(SDL_GetWindowID(window.sdl));
+        if (!window.destroyed && window.visible) shown.push_back(entry.first);
+    }
+    outputScale_->keepOnly(live);
+    if (!outputScale_->dispatch()) return;
+    for (WindowHandle handle : shown) {
+        if (WindowRecord* window = recordFor(handle)) readWaylandClientSize(*window);
+    }
+}
+
+// The output in real pixels: its mode, as the compositor gives it; else
+// SDL's size in the compositor's units, times the scale.
 void SdlPlatform::waylandScreenSize(int& width, int& height) {
     width = height = 0;
-    int display = 0;
-    for (const auto& entry : model_.windows()) {
-        SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
-        if (sdl != nullptr) display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
-    }
+    wl_surface* surface = nullptr;
+    int x = 0, y = 0;
+    SDL_Window* sdl = waylandSurfaceOf(surface, x, y);
+    if (outputScale_ != nullptr && outputScale_->modeFor(x, y, width, height)) return;
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return;
+    if (SDL_GetDesktopDisplayMode(sdl != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(sdl)) : 0, &mode) != 0) return;
     const double scale = waylandScale();
     width = static_cast<int>(std::lround(mode.w * scale));
     height = static_cast<int>(std::lround(mode.h * scale));
