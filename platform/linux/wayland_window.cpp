@@ -273,8 +273,15 @@ void SdlPlatform::readWaylandClientSize(WindowRecord& window) {
     // A new scale (the output's changed, or the window is on another
     // output): the new resolution, with the window's rectangle as the one
     // suggested, as Windows tells a program aware of each monitor's DPI.
-    const int dotsPerInch = static_cast<int>(std::lround(96.0 * waylandScale()));
-    if (logPixelsY_ > 0 && dotsPerInch != logPixelsY_) {
+    // SDL takes a new scale at its own pace, after the compositor has told
+    // it: until its pixels are its units at that scale (as it rounds them),
+    // the rectangle would be the old scale's, and the change waits.
+    const double scale = waylandScale();
+    int units = 0, rows = 0;
+    SDL_GetWindowSize(window.sdl, &units, &rows);
+    const bool settled = std::fabs(units * scale - width) <= 1.0 && std::fabs(rows * scale - height) <= 1.0;
+    const int dotsPerInch = static_cast<int>(std::lround(96.0 * scale));
+    if (settled && logPixelsY_ > 0 && dotsPerInch != logPixelsY_) {
         logPixelsY_ = dotsPerInch;
         const WindowHandle handle = window.handle;
         Rect suggested;
