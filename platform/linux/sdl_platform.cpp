@@ -487,6 +487,7 @@ void SdlPlatform::pumpEvents() {
     if (wayland_) {
         checkCompositor();
         followWaylandScale();
+        finishWaylandFullScreenLeave();
         if (syncPending_) syncWithCompositor();
         return;
     }

@@ -148,6 +148,9 @@ private:
         wl_egl_window* eglWindow = nullptr;
         EGLSurface eglSurface = EGL_NO_SURFACE;
         bool presented = false;  // a frame has been presented since it was shown
+        // Full screen, its frame given back, waiting for its windowed size
+        // (see applyWaylandGeometry).
+        bool leavingFullScreen = false;
         // The client area in screen coordinates: what was last asked for,
         // corrected by what the X server reports afterwards.
         Rect client;
@@ -229,6 +232,7 @@ private:
     void startWaylandScale();
     void stopWaylandScale();
     void followWaylandScale();
+    void finishWaylandFullScreenLeave();
     SDL_Window* waylandSurfaceOf(wl_surface*& surface, int& x, int& y);
 
     // --- egl_context.cpp ----------------------------------------------------

@@ -229,6 +229,16 @@ void SdlPlatform::waylandScreenSize(int& width, int& height) {
 // A popup window that covers the screen is full screen, as the compositor
 // has it; any other gets its client size, pinned where the style has no
 // sizing border.
+//
+// A full-screen window given back its frame (a style change that keeps the
+// size) waits, as full screen, for the size and place that come next: a
+// windowed state of the screen's size in between would be one more
+// configuration for the compositor to place (mutter puts such a window at
+// the screen's corner, and the old place is lost). The size is set while
+// SDL still has the window full screen, where SDL keeps it as the windowed
+// size, so leaving full screen goes straight to it. Nothing following, the
+// next pump leaves full screen at the size there is (see
+// finishWaylandFullScreenLeave).
 void SdlPlatform::applyWaylandGeometry(WindowRecord& window, bool popup) {
     if (window.sdl == nullptr) return;
     const int width = std::max(1, window.client.right - window.client.left);
@@ -236,11 +246,17 @@ void SdlPlatform::applyWaylandGeometry(WindowRecord& window, bool popup) {
     int screenWidth = 0, screenHeight = 0;
     waylandScreenSize(screenWidth, screenHeight);
     const bool fullScreen = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (popup && screenWidth > 0 && width >= screenWidth && height >= screenHeight) {
+    const bool coversScreen = screenWidth > 0 && width >= screenWidth && height >= screenHeight;
+    if (popup && coversScreen) {
+        window.leavingFullScreen = false;
         if (!fullScreen) SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
-    if (fullScreen) SDL_SetWindowFullscreen(window.sdl, 0);
+    if (fullScreen && coversScreen && !window.leavingFullScreen) {
+        window.leavingFullScreen = true;
+        return;
+    }
+    window.leavingFullScreen = false;
     const double scale = waylandScale();
     const int units = std::max(1, static_cast<int>(std::lround(width / scale)));
     const int rows = std::max(1, static_cast<int>(std::lround(height / scale)));
@@ -258,6 +274,23 @@ void SdlPlatform::applyWaylandGeometry(WindowRecord& window, bool popup) {
         }
     }
     SDL_SetWindowSize(window.sdl, units, rows);
+    if (fullScreen) SDL_SetWindowFullscreen(window.sdl, 0);
+}
+
+// A frame given back with nothing after it in the same turn of the loop:
+// the window leaves full screen at the size it has.
+void SdlPlatform::finishWaylandFullScreenLeave() {
+    std::vector<WindowHandle> leaving;
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (window.leavingFullScreen && !window.destroyed && window.sdl != nullptr) leaving.push_back(entry.first);
+    }
+    for (WindowHandle handle : leaving) {
+        WindowRecord* window = recordFor(handle);
+        if (window == nullptr) continue;
+        applyWaylandGeometry(*window, false);
+        if ((window = recordFor(handle)) != nullptr) readWaylandClientSize(*window);
+    }
 }
 
 // The size the compositor gave the window, in real pixels; the EGL surface
