@@ -31,27 +31,6 @@ cases=(
   "no_threads|ulimit -u 1, unprivileged|the scene drawn on the program's thread; SIGTERM ends it with 0, and one stuck in the driver with 143"
 )
 
-# SDL gives the box a UTF-8 title, which xdotool's name search does not
-# read; the window manager's client list has it.
-error_box() {
-  wmctrl -l 2>/dev/null | awk '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == "Error") { print id; exit } }'
-}
-wait_box() {  # sets BOX
-  BOX=""
-  for _ in $(seq 600); do
-    BOX=$(error_box || true)
-    [ -n "$BOX" ] && return 0
-    kill -0 "$APP_PID" 2>/dev/null || fail "[$1] the program ended without an error box"
-    sleep 0.05
-  done
-  fail "[$1] no error box"
-}
-dismiss_box() {
-  wmctrl -i -a "$BOX"
-  wait_focus "$BOX" "$1"
-  xdotool key --clearmodifiers Return
-}
-
 missing_texture_dir() {
   local dir
   dir=$(asset_dir)
