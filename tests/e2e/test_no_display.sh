@@ -33,9 +33,6 @@ for row in "${cases[@]}"; do
 done
 
 start_display
-error_box() {  # the box's UTF-8 title is in the window manager's list (wmctrl), not xdotool's
-  wmctrl -l 2>/dev/null | awk '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == "Error") { print id; exit } }'
-}
 mkdir -m 700 "$E2E_TMP/runtime"
 # label | XDG_RUNTIME_DIR ("-" for unset)
 cases=(
@@ -44,25 +41,12 @@ cases=(
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r label runtime <<<"$row"
-  if [ "$runtime" = "-" ]; then
-    (cd "$(asset_dir)" && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY SDL_VIDEODRIVER=wayland "$TARNWICK_BIN" \
-      >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
-  else
-    (cd "$(asset_dir)" && exec env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=wayland "$TARNWICK_BIN" \
-      >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
-  fi
+  if [ "$runtime" = "-" ]; then where=(-u XDG_RUNTIME_DIR); else where=(XDG_RUNTIME_DIR="$runtime"); fi
+  (cd "$(asset_dir)" && exec env -u WAYLAND_DISPLAY "${where[@]}" SDL_VIDEODRIVER=wayland "$TARNWICK_BIN" \
+    >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr") &
   APP_PID=$!
-  box=""
-  for _ in $(seq 1200); do
-    box=$(error_box || true)
-    [ -n "$box" ] && break
-    kill -0 "$APP_PID" 2>/dev/null || fail "[$label] the program ended without an error box: $(cat "$E2E_TMP/stderr")"
-    sleep 0.05
-  done
-  [ -n "$box" ] || fail "[$label] no error box on the X server"
-  wmctrl -i -a "$box"
-  wait_focus "$box" "[$label] error box"
-  xdotool key --clearmodifiers Return
+  wait_box "$label"
+  dismiss_box "$label"
   wait_app_exit 30
   [ "$APP_STATUS" = 1 ] || fail "[$label] status $APP_STATUS, expected 1"
   lines=$(wc -l <"$E2E_TMP/stderr")
