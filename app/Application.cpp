@@ -60,6 +60,10 @@ WindowHandle createMainWindow(const WindowClass& windowClass) {
     const WindowHandle window =
         p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
     if (window == 0) return 0;
+    // Shown, it may not get the focus (a desktop that maps new windows
+    // behind the active one, a seat without a keyboard): its first picture
+    // is owed all the same.
+    pictureOwed = true;
 
     try {
         const int screenWidth = p.screenWidth();
@@ -248,10 +252,6 @@ int runMessageLoop(void (*drawFrame)()) {
     if (drawFrame == nullptr) drawFrame = renderFrame;
     Platform& p = current();
     Message message;
-    // The loop starts with the window just shown, which may not have the
-    // focus (a desktop that maps new windows behind the active one, a seat
-    // without a keyboard): it owes the window its first picture.
-    pictureOwed = true;
     for (;;) {
         forwardCloseRequest();
         while (p.peekMessage(message)) {
