@@ -28,6 +28,11 @@ constexpr int EXIT_START_UP_FAILED = 1;
 constexpr const char* OUT_OF_MEMORY = "Out of memory.";
 
 std::atomic<bool> closeRequested{false};
+
+// The window shows a picture older than its last showing or size, or none:
+// an inactive window draws the scene once (render only: nothing moves, no
+// key is read), then sleeps again.
+bool pictureOwed = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "requestClose must be safe in a signal handler");
 
 void forwardCloseRequest() {
@@ -55,6 +60,10 @@ WindowHandle createMainWindow(const WindowClass& windowClass) {
     const WindowHandle window =
         p.createWindow(MAIN_WINDOW_EX_STYLE, windowClass.className, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, 0);
     if (window == 0) return 0;
+    // Shown, it may not get the focus (a desktop that maps new windows
+    // behind the active one, a seat without a keyboard): its first picture
+    // is owed all the same.
+    pictureOwed = true;
 
     try {
         const int screenWidth = p.screenWidth();
@@ -156,9 +165,13 @@ LResult windowProc(WindowHandle window, std::uint32_t message, WParam wParam, LP
         if (restored) KeyboardState::forgetPresses();
         // A minimised window is out of sight: it draws nothing until a size
         // report says it is shown again, whatever the activation says.
+        const bool wasMinimized = g_app.minimized;
+        const std::int32_t oldWidth = g_app.clientWidth, oldHeight = g_app.clientHeight;
         g_app.minimized = wParam == SIZE_MINIMIZED;
         g_app.clientWidth = std::int32_t(loWord(lParam));
         g_app.clientHeight = std::int32_t(hiWord(lParam));
+        if (!g_app.minimized && (wasMinimized || g_app.clientWidth != oldWidth || g_app.clientHeight != oldHeight))
+            pictureOwed = true;
         // Windows brings a minimised window back to the place it had, made
         // for the screen it had then.
         if (restored) followScreenAtRestore();
@@ -248,6 +261,11 @@ int runMessageLoop(void (*drawFrame)()) {
         if (g_app.active && !g_app.minimized) {
             const float seconds = g_frameTimer.elapsedSeconds();
             updateFrame(seconds);
+            drawFrame();
+            p.swapBuffers(g_app.deviceContext);
+            pictureOwed = false;
+        } else if (pictureOwed && !g_app.minimized) {
+            pictureOwed = false;
             drawFrame();
             p.swapBuffers(g_app.deviceContext);
         } else {

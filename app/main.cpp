@@ -60,8 +60,14 @@ int main() {
         backend = platform::createSdlPlatform();
         platform::install(backend);
         if (!backend->initialize(&reason)) {
-            // No window system, so no box: the terminal is the only place left.
+            // No window system for the program: the terminal has the reason first.
             std::fprintf(stderr, "Tarnwick: %s\n", reason != nullptr ? reason : "no window system is reachable.");
+            std::fflush(stderr);
+            // Where a box can still be shown (the backend knows), it says the same.
+            char text[1024];
+            std::snprintf(text, sizeof text, "Application initialization failed!\n\n%s",
+                          reason != nullptr ? reason : "No window system is reachable.");
+            backend->messageBox(0, text, "Error", platform::MB_OK | platform::MB_ICONERROR);
             return 1;
         }
     } catch (const std::bad_alloc&) {

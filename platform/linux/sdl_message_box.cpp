@@ -2,6 +2,7 @@
 // the program's own that watches for it to appear on the X display.
 
 #include "platform/linux/sdl_platform.h"
+#include "platform/linux/x11_desktop.h"
 #include "platform/posix/posix.h"
 
 #include <X11/Xatom.h>
@@ -10,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -81,6 +83,23 @@ pid_t startBoxWatch(const char* displayName, const std::string& caption) {
 }  // namespace
 
 int SdlPlatform::messageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
+    // Before a start or after a failed one, the box needs a video driver of
+    // its own: X11's, where the start found no compositor but an X server
+    // is named; else none is shown.
+    struct BoxDriver {
+        bool started = false;
+        ~BoxDriver() {
+            if (started) SDL_Quit();
+        }
+    } boxDriver;
+    if (!initialized_) {
+        if (!boxOnX11_) return 0;
+        // The box's watch reads other programs' windows, which may go.
+        installXErrorPolicyFor(std::getenv("DISPLAY"));
+        const posix::ScopedVariable x11("SDL_VIDEODRIVER", "x11");
+        boxDriver.started = startSdlVideo();
+        if (!boxDriver.started) return 0;
+    }
     posix::BoxShowing showing;
     // The user has already asked the program to end: no one waits for the box.
     if (showing.endRequested()) return 0;

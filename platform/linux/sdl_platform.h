@@ -60,6 +60,9 @@ struct SdlWindowRecord : model::Win32Model::Window {
     wl_egl_window* eglWindow = nullptr;
     void* eglSurface = nullptr;
     bool presented = false;  // a frame has been presented since it was shown
+    // Wayland: full screen, its frame given back, waiting for its windowed
+    // size (see WaylandDesktop::applyWaylandGeometry).
+    bool leavingFullScreen = false;
 };
 
 // A key event's Windows key (vk 0: a key the system has no code for), with
@@ -267,6 +270,9 @@ private:
 
     bool initialized_ = false;
     std::string failureReason_;
+    // The start failed on the desktop the user chose, and an X server is
+    // named: a message box may still be shown there (see messageBox).
+    bool boxOnX11_ = false;
 
     model::Win32Model model_{*this, 0x100};
 

@@ -6,6 +6,7 @@
 #include "platform/linux/sdl_platform.h"
 
 struct wl_display;
+struct wl_surface;
 
 namespace platform {
 
@@ -14,7 +15,10 @@ public:
     explicit WaylandDesktop(SdlPlatform& sdl) : sdl_(sdl), model_(sdl.model_), egl_(sdl, *this) {}
 
     bool start(const char** reason, bool* fallBack) override { return startWayland(reason, fallBack); }
-    void shutdown() override { wlDisplay_ = nullptr; }
+    void shutdown() override {
+        stopWaylandScale();
+        wlDisplay_ = nullptr;
+    }
     GlBinding& gl() override { return egl_; }
 
     void eventsTranslated() override;
@@ -61,12 +65,18 @@ private:
     void applyWaylandGeometry(WindowRecord& window, bool popup);
     void readWaylandClientSize(WindowRecord& window);
     double waylandScale();
+    void startWaylandScale();
+    void stopWaylandScale();
+    // What the compositor said of the scales since the last pump, followed.
+    void followWaylandScale();
+    void finishWaylandFullScreenLeave();
+    SDL_Window* waylandSurfaceOf(wl_surface*& surface, int& x, int& y);
 
     SdlPlatform& sdl_;
     model::Win32Model& model_;
     EglBinding egl_;
     wl_display* wlDisplay_ = nullptr;  // SDL's own connection
-    double scoutScale_ = 1.0;          // the output's scale at start-up
+    class WaylandScale* outputScale_ = nullptr;  // the compositor's scales (wayland_scale.h)
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 //     is reported like any other.
 
 #include "platform/linux/wayland_desktop.h"
+#include "platform/linux/wayland_scale.h"
 #include "platform/posix/posix.h"
 
 #include <SDL_syswm.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,16 @@ namespace {
 constexpr const char* APP_ID = "org.tarnwick.Tarnwick";
 
 char g_compositorName[256] = "";
+
+// libwayland's own complaints while SDL looks for a compositor (no runtime
+// directory, no socket) are said in the program's words by the caller;
+// later ones, about a running connection, go to standard error as they
+// would without this handler.
+bool g_lookingForCompositor = false;
+void libwaylandLog(const char* format, va_list arguments) {
+    if (g_lookingForCompositor) return;
+    std::vfprintf(stderr, format, arguments);
+}
 
 }  // namespace
 
@@ -55,11 +67,19 @@ bool WaylandDesktop::startWayland(const char** reason, bool* fallBack) {
         if (reason) *reason = sdl_.failureReason_.c_str();
         return false;
     };
+    wl_log_set_handler_client(libwaylandLog);
+    g_lookingForCompositor = true;
     const bool started = startSdlVideo();
+    g_lookingForCompositor = false;
     if (ownAppId) unsetenv("SDL_VIDEO_X11_WMCLASS");  // not for the X11 driver, nor for child processes
-    if (!started)
+    if (!started) {
+        // No compositor where the user sent the program; an X server may
+        // still show the error box, which is not the program's window.
+        const char* x11 = std::getenv("DISPLAY");
+        sdl_.boxOnX11_ = x11 != nullptr && x11[0] != '\0';
         return failed(std::string("cannot start the video subsystem on display ") + g_compositorName + ": " +
                       SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "wayland") != 0) {
         // The compositor could not be reached and SDL went on to the next
@@ -69,10 +89,9 @@ bool WaylandDesktop::startWayland(const char** reason, bool* fallBack) {
         return false;
     }
 
-    // SDL's connection, and the output's scale: a hidden window in real
-    // pixels measures it before the main window exists.
-    constexpr int SCOUT_SIZE = 64;
-    SDL_Window* scout = SDL_CreateWindow("", 0, 0, SCOUT_SIZE, SCOUT_SIZE, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    // SDL's connection, which only a window's system information gives: a
+    // hidden one, gone again before the main window exists.
+    SDL_Window* scout = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (scout == nullptr || !SDL_GetWindowWMInfo(scout, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
@@ -83,10 +102,8 @@ bool WaylandDesktop::startWayland(const char** reason, bool* fallBack) {
         return failed(why);
     }
     wlDisplay_ = info.info.wl.display;
-    int width = 0, height = 0;
-    SDL_GetWindowSizeInPixels(scout, &width, &height);
-    scoutScale_ = width > 0 ? static_cast<double>(width) / SCOUT_SIZE : 1.0;
     SDL_DestroyWindow(scout);
+    startWaylandScale();
 
     SDL_StopTextInput();
     return true;
@@ -116,28 +133,86 @@ bool WaylandDesktop::waitOnCompositor(int wake) {
     return count == 2 && (watched[1].revents & POLLIN) != 0;
 }
 
-double WaylandDesktop::waylandScale() {
+void WaylandDesktop::startWaylandScale() {
+    outputScale_ = new WaylandScale;
+    // The fractional-scale protocol allows one object per surface: an SDL
+    // that binds it itself (a release after 2.26) is left to it.
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    const bool ownFractional = SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 27, 0);
+    if (!outputScale_->start(wlDisplay_, ownFractional)) stopWaylandScale();
+}
+
+void WaylandDesktop::stopWaylandScale() {
+    delete outputScale_;
+    outputScale_ = nullptr;
+}
+
+// The program's first window with an SDL window, with its surface and the
+// logical top-left corner of the output SDL has it on (null: none yet).
+SDL_Window* WaylandDesktop::waylandSurfaceOf(wl_surface*& surface, int& x, int& y) {
+    surface = nullptr;
+    x = y = 0;
     for (const auto& entry : model_.windows()) {
         SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
         if (sdl == nullptr) continue;
-        int width = 0, height = 0, pixels = 0, rows = 0;
-        SDL_GetWindowSize(sdl, &width, &height);
-        SDL_GetWindowSizeInPixels(sdl, &pixels, &rows);
-        if (width > 0 && pixels > 0) return static_cast<double>(pixels) / width;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_WAYLAND) surface = info.info.wl.surface;
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &bounds) == 0) {
+            x = bounds.x;
+            y = bounds.y;
+        }
+        return sdl;
     }
-    return scoutScale_;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+        x = bounds.x;
+        y = bounds.y;
+    }
+    return nullptr;
 }
 
-// The output in real pixels: SDL reports it in the compositor's units.
+// The compositor's word for the window's scale (see wayland_scale.h).
+double WaylandDesktop::waylandScale() {
+    if (outputScale_ == nullptr) return 1.0;
+    wl_surface* surface = nullptr;
+    int x = 0, y = 0;
+    SDL_Window* sdl = waylandSurfaceOf(surface, x, y);
+    return outputScale_->scaleFor(sdl != nullptr ? SDL_GetWindowID(sdl) : 0, surface, x, y);
+}
+
+// What the compositor said since the last pump: a new scale (the output's
+// changed, the window is on another output, or the compositor prefers
+// another for it) is followed as a size change SDL reports would be.
+void WaylandDesktop::followWaylandScale() {
+    if (outputScale_ == nullptr) return;
+    std::vector<Uint32> live;
+    std::vector<WindowHandle> shown;
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (window.sdl == nullptr) continue;
+        live.push_back(SDL_GetWindowID(window.sdl));
+        if (!window.destroyed && window.visible) shown.push_back(entry.first);
+    }
+    outputScale_->keepOnly(live);
+    if (!outputScale_->dispatch()) return;
+    for (WindowHandle handle : shown) {
+        if (WindowRecord* window = sdl_.recordFor(handle)) readWaylandClientSize(*window);
+    }
+}
+
+// The output in real pixels: its mode, as the compositor gives it; else
+// SDL's size in the compositor's units, times the scale.
 void WaylandDesktop::waylandScreenSize(int& width, int& height) {
     width = height = 0;
-    int display = 0;
-    for (const auto& entry : model_.windows()) {
-        SDL_Window* sdl = static_cast<const WindowRecord&>(*entry.second).sdl;
-        if (sdl != nullptr) display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
-    }
+    wl_surface* surface = nullptr;
+    int x = 0, y = 0;
+    SDL_Window* sdl = waylandSurfaceOf(surface, x, y);
+    if (outputScale_ != nullptr && outputScale_->modeFor(x, y, width, height)) return;
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return;
+    if (SDL_GetDesktopDisplayMode(sdl != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(sdl)) : 0, &mode) != 0) return;
     const double scale = waylandScale();
     width = static_cast<int>(std::lround(mode.w * scale));
     height = static_cast<int>(std::lround(mode.h * scale));
@@ -146,6 +221,16 @@ void WaylandDesktop::waylandScreenSize(int& width, int& height) {
 // A popup window that covers the screen is full screen, as the compositor
 // has it; any other gets its client size, pinned where the style has no
 // sizing border.
+//
+// A full-screen window given back its frame (a style change that keeps the
+// size) waits, as full screen, for the size and place that come next: a
+// windowed state of the screen's size in between would be one more
+// configuration for the compositor to place (mutter puts such a window at
+// the screen's corner, and the old place is lost). The size is set while
+// SDL still has the window full screen, where SDL keeps it as the windowed
+// size, so leaving full screen goes straight to it. Nothing following, the
+// next pump leaves full screen at the size there is (see
+// finishWaylandFullScreenLeave).
 void WaylandDesktop::applyWaylandGeometry(WindowRecord& window, bool popup) {
     if (window.sdl == nullptr) return;
     const int width = std::max(1, window.client.right - window.client.left);
@@ -153,11 +238,17 @@ void WaylandDesktop::applyWaylandGeometry(WindowRecord& window, bool popup) {
     int screenWidth = 0, screenHeight = 0;
     waylandScreenSize(screenWidth, screenHeight);
     const bool fullScreen = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (popup && screenWidth > 0 && width >= screenWidth && height >= screenHeight) {
+    const bool coversScreen = screenWidth > 0 && width >= screenWidth && height >= screenHeight;
+    if (popup && coversScreen) {
+        window.leavingFullScreen = false;
         if (!fullScreen) SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
-    if (fullScreen) SDL_SetWindowFullscreen(window.sdl, 0);
+    if (fullScreen && coversScreen && !window.leavingFullScreen) {
+        window.leavingFullScreen = true;
+        return;
+    }
+    window.leavingFullScreen = false;
     const double scale = waylandScale();
     const int units = std::max(1, static_cast<int>(std::lround(width / scale)));
     const int rows = std::max(1, static_cast<int>(std::lround(height / scale)));
@@ -175,6 +266,23 @@ void WaylandDesktop::applyWaylandGeometry(WindowRecord& window, bool popup) {
         }
     }
     SDL_SetWindowSize(window.sdl, units, rows);
+    if (fullScreen) SDL_SetWindowFullscreen(window.sdl, 0);
+}
+
+// A frame given back with nothing after it in the same turn of the loop:
+// the window leaves full screen at the size it has.
+void WaylandDesktop::finishWaylandFullScreenLeave() {
+    std::vector<WindowHandle> leaving;
+    for (const auto& entry : model_.windows()) {
+        const auto& window = static_cast<const WindowRecord&>(*entry.second);
+        if (window.leavingFullScreen && !window.destroyed && window.sdl != nullptr) leaving.push_back(entry.first);
+    }
+    for (WindowHandle handle : leaving) {
+        WindowRecord* window = sdl_.recordFor(handle);
+        if (window == nullptr) continue;
+        applyWaylandGeometry(*window, false);
+        if ((window = sdl_.recordFor(handle)) != nullptr) readWaylandClientSize(*window);
+    }
 }
 
 // The size the compositor gave the window, in real pixels; the EGL surface
@@ -190,8 +298,15 @@ void WaylandDesktop::readWaylandClientSize(WindowRecord& window) {
     // A new scale (the output's changed, or the window is on another
     // output): the new resolution, with the window's rectangle as the one
     // suggested, as Windows tells a program aware of each monitor's DPI.
-    const int dotsPerInch = static_cast<int>(std::lround(96.0 * waylandScale()));
-    if (sdl_.logPixelsY_ > 0 && dotsPerInch != sdl_.logPixelsY_) {
+    // SDL takes a new scale at its own pace, after the compositor has told
+    // it: until its pixels are its units at that scale (as it rounds them),
+    // the rectangle would be the old scale's, and the change waits.
+    const double scale = waylandScale();
+    int units = 0, rows = 0;
+    SDL_GetWindowSize(window.sdl, &units, &rows);
+    const bool settled = std::fabs(units * scale - width) <= 1.0 && std::fabs(rows * scale - height) <= 1.0;
+    const int dotsPerInch = static_cast<int>(std::lround(96.0 * scale));
+    if (settled && sdl_.logPixelsY_ > 0 && dotsPerInch != sdl_.logPixelsY_) {
         sdl_.logPixelsY_ = dotsPerInch;
         const WindowHandle handle = window.handle;
         Rect suggested;
@@ -283,6 +398,8 @@ void WaylandDesktop::releaseKeysSdlDoesNotHold(WindowHandle handle) {
 
 void WaylandDesktop::eventsTranslated() {
     checkCompositor();
+    followWaylandScale();
+    finishWaylandFullScreenLeave();
     if (sdl_.syncPending_) syncWithCompositor();
 }
 

@@ -44,6 +44,9 @@ private:
 const char* xDisplayName();
 // Names the display, then puts the policy in force on every connection.
 void installXErrorPolicy(Display* display);
+// The same before a connection of SDL's exists (an error box with no window
+// behind it), for the display of this name.
+void installXErrorPolicyFor(const char* displayName);
 // A side connection (the screen's changes, the watch for the message box)
 // that breaks does not end the program: `lost` is raised and the
 // connection is left unused.

@@ -94,8 +94,10 @@ int recordXError(Display*, XErrorEvent* event) {
 
 const char* xDisplayName() { return g_displayName; }
 
-void installXErrorPolicy(Display* display) {
-    std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display));
+void installXErrorPolicy(Display* display) { installXErrorPolicyFor(DisplayString(display)); }
+
+void installXErrorPolicyFor(const char* displayName) {
+    std::snprintf(g_displayName, sizeof g_displayName, "%s", displayName != nullptr ? displayName : "");
     XSetIOErrorHandler(onDisplayLost);
     XSetErrorHandler(onXError);
 }

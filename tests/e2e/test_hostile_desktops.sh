@@ -9,7 +9,8 @@ build="${TARNWICK_BUILD_DIR:?}"
 set_mode="$build/tests/e2e_set_screen_mode"
 stall_box="$build/tests/libe2e_stall_forked_child.so"
 gone_frame="$build/tests/libe2e_gone_frame.so"
-[ -x "$set_mode" ] && [ -e "$stall_box" ] && [ -e "$gone_frame" ] || fail "the test helpers are not built (build the tests first)"
+refused_activation="$build/tests/libe2e_refused_activation.so"
+[ -x "$set_mode" ] && [ -e "$stall_box" ] && [ -e "$gone_frame" ] && [ -e "$refused_activation" ] || fail "the test helpers are not built (build the tests first)"
 
 # case | set-up | expected end
 cases=(
@@ -21,6 +22,7 @@ cases=(
   "damaged_font|fontconfig offers a truncated Liberation Sans first|the overlay, drawn in the next face"
   "window_destroyed|xdotool windowclose (XDestroyWindow)|status 0, nothing on standard error"
   "frame_gone|the window manager's frame goes between two requests SDL makes on it|drawing; Escape, status 0, nothing on standard error"
+  "unfocused_start|openbox gives new windows no focus and refuses the program's activation request|the scene drawn once, unmoving, asleep; a click gives the focus and the frames"
   "second_screen|DISPLAY names screen 1 of a two-screen server|the window centred on screen 1"
   "two_monitors|two RandR monitors side by side; none, then the right one, primary|centred on the left one, full screen covers it; then centred on the right one"
   "resolution_change|full screen, then the screen changed from 1920x1080 to 1280x720|full screen 1280x720; back, the window centred on the new screen"
@@ -28,27 +30,6 @@ cases=(
   "wrong_xauthority|a server that wants a cookie; the program given another|one line: the connection refused and why; status 1"
   "no_threads|ulimit -u 1, unprivileged|the scene drawn on the program's thread; SIGTERM ends it with 0, and one stuck in the driver with 143"
 )
-
-# SDL gives the box a UTF-8 title, which xdotool's name search does not
-# read; the window manager's client list has it.
-error_box() {
-  wmctrl -l 2>/dev/null | awk '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == "Error") { print id; exit } }'
-}
-wait_box() {  # sets BOX
-  BOX=""
-  for _ in $(seq 600); do
-    BOX=$(error_box || true)
-    [ -n "$BOX" ] && return 0
-    kill -0 "$APP_PID" 2>/dev/null || fail "[$1] the program ended without an error box"
-    sleep 0.05
-  done
-  fail "[$1] no error box"
-}
-dismiss_box() {
-  wmctrl -i -a "$BOX"
-  wait_focus "$BOX" "$1"
-  xdotool key --clearmodifiers Return
-}
 
 missing_texture_dir() {
   local dir
@@ -206,6 +187,37 @@ case_frame_gone() {
   wait_drawing frame_gone
   quit_with_escape frame_gone
   [ ! -s "$E2E_TMP/stderr" ] || fail "[frame_gone] standard error: $(cat "$E2E_TMP/stderr")"
+}
+
+case_unfocused_start() {
+  start_display --no-wm
+  sed 's|</applications>|<application class="*"><focus>no</focus></application></applications>|' \
+    /etc/xdg/openbox/rc.xml >"$E2E_TMP/rc.xml"
+  openbox --sm-disable --config-file "$E2E_TMP/rc.xml" --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
+  WM_PID=$!
+  wait_for 30 test -e "$E2E_TMP/wm-ready" || fail "[unfocused_start] openbox did not start"
+  start_preloaded "$refused_activation" "$(asset_dir)"
+  wait_window
+  wait_geometry "480 270 960 540" "unfocused_start"
+  ! has_focus "$WIN" || fail "[unfocused_start] the window got the focus at start"
+  # Asleep: no processor time for half a second, then none for two more.
+  wait_for 30 sh -c "a=\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat); sleep 0.5; [ \"\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat)\" = \"\$a\" ]" ||
+    fail "[unfocused_start] the program does not come to rest without the focus"
+  import -window root -crop 960x540+480+270 +repage "$E2E_TMP/unfocused.png"
+  local colours before used
+  colours=$(convert "$E2E_TMP/unfocused.png" -format '%k' info:)
+  [ "$colours" -gt 1000 ] || fail "[unfocused_start] the window shows $colours colours, not the scene"
+  before=$(all_ticks)
+  sleep 2
+  used=$(($(all_ticks) - before))
+  [ "$used" -eq 0 ] || fail "[unfocused_start] without the focus the program used $used ticks in 2 s"
+  import -window root -crop 960x540+480+270 +repage "$E2E_TMP/unfocused2.png"
+  [ "$(compare -metric AE "$E2E_TMP/unfocused.png" "$E2E_TMP/unfocused2.png" null: 2>&1)" = 0 ] ||
+    fail "[unfocused_start] the picture changed while the window had no focus"
+  xdotool mousemove 960 540 click 1
+  wait_focus "$WIN" "unfocused_start: clicked"
+  wait_drawing "unfocused_start: clicked"
+  quit_with_escape unfocused_start
 }
 
 case_second_screen() {

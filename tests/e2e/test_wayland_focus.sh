@@ -7,10 +7,41 @@
 #   - a size the compositor imposes on the fixed-size window (tiled) is
 #     filled, the picture undistorted;
 #   - when the compositor goes away, the program ends with status 1 and one
-#     line of its own naming the display.
+#     line of its own naming the display;
+#   - a window mapped without the focus (a seat without a keyboard yet)
+#     shows the scene, drawn once: the frame counter has not counted it, the
+#     picture stays as it is, and the program sleeps until the focus comes.
 source "$(dirname "$0")/../lib/wayland.sh"
 
+# Comes to rest: no processor time for half a second.
+wait_rest() {  # wait_rest LABEL
+  wait_for 30 sh -c "a=\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat); sleep 0.5; [ \"\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat)\" = \"\$a\" ]" ||
+    fail "[$1] the program does not come to rest without the focus: $(wl_state)"
+}
+
 start_sway
+start_app
+wait_wl_window
+wait_rest "mapped without the focus"
+wl_shot unfocused
+colours=$(convert "$E2E_TMP/unfocused.png" -format '%k' info:)
+[ "$colours" -gt 1000 ] || fail "a window mapped without the focus shows $colours colours, not the scene"
+overlay_text unfocused | grep -Eq '^FPS: ?0$' || fail "the unfocused frame was counted: $(overlay_text unfocused | tr '\n' '|')"
+before=$(all_ticks)
+sleep 2
+used=$(($(all_ticks) - before))
+[ "$used" -eq 0 ] || fail "mapped without the focus the program used $used ticks in 2 s"
+wl_shot unfocused2
+[ "$(compare -metric AE "$E2E_TMP/unfocused.png" "$E2E_TMP/unfocused2.png" null: 2>&1)" = 0 ] ||
+  fail "the picture changed while the window had no focus"
+# The keyboard comes: the focus with it, and the frames.
+start_keyboard
+wait_wl "True" "the keyboard came" focused
+wait_drawing "the keyboard came"
+kill "$APP_PID"
+wait_app_exit 60
+[ "$APP_STATUS" = 0 ] || fail "SIGTERM: exit status $APP_STATUS"
+
 start_wl_app
 wait_wl_window
 wait_wl "True" "start" focused
@@ -19,8 +50,7 @@ wait_drawing "start"
 swaymsg workspace 2 >/dev/null || fail "sway did not switch to workspace 2"
 wait_wl "False" "on an empty workspace" focused
 # The last frames and the deactivation settle; then it sleeps.
-wait_for 30 sh -c "a=\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat); sleep 0.5; [ \"\$(awk '{ print \$14 + \$15 }' /proc/$APP_PID/stat)\" = \"\$a\" ]" ||
-  fail "the program does not come to rest without the focus: $(wl_state)"
+wait_rest "on an empty workspace"
 before=$(all_ticks)
 sleep 3
 used=$(($(all_ticks) - before))

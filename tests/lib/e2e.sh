@@ -14,6 +14,8 @@
 #   wait_for SECONDS COMMAND...     polls COMMAND until it succeeds; false
 #                                   if it never did within SECONDS
 #   wait_focus WINDOW LABEL         waits for WINDOW to have the focus
+#   wait_box LABEL                  waits for the error box, sets BOX
+#   dismiss_box LABEL               presses the box's button (Return)
 #   wait_drawing LABEL              waits for the program to be drawing (its
 #                                   main thread busy: active, not asleep)
 #   app_state                       prints what the window system and /proc
@@ -111,6 +113,27 @@ wait_for() {
     sleep 0.05
   done
   "$@"
+}
+
+# SDL gives the box a UTF-8 title, which xdotool's name search does not
+# read; the window manager's client list has it.
+error_box() {
+  wmctrl -l 2>/dev/null | awk '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == "Error") { print id; exit } }'
+}
+wait_box() {  # sets BOX
+  BOX=""
+  for _ in $(seq 600); do
+    BOX=$(error_box || true)
+    [ -n "$BOX" ] && return 0
+    kill -0 "$APP_PID" 2>/dev/null || fail "[$1] the program ended without an error box"
+    sleep 0.05
+  done
+  fail "[$1] no error box"
+}
+dismiss_box() {
+  wmctrl -i -a "$BOX"
+  wait_focus "$BOX" "$1"
+  xdotool key --clearmodifiers Return
 }
 
 has_focus() {  # has_focus WINDOW: WINDOW in decimal or 0x hexadecimal

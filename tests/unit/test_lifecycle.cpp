@@ -299,6 +299,54 @@ TEST_F(Lifecycle, FramesOnlyWhileActiveThenABlockingWait) {
     EXPECT_EQ(sp.starvedCount(), 0);
 }
 
+// A window shown without the focus draws the scene once, and once more for
+// each new size, without a step of the frame (no key snapshot, no timer
+// sample); anything else leaves it asleep until it is activated.
+TEST_F(Lifecycle, InactiveWindowDrawsOnceWhenShownAndWhenResized) {
+    startRunning();
+    sp.activateOtherApplication();
+    ASSERT_FALSE(g_app.active);
+    static int drawn;
+    drawn = 0;
+    sp.clearCalls();
+    int idle = 0;
+    std::vector<int> drawnAtIdle;
+    sp.onIdle = [&](ScriptedPlatform& s) {
+        drawnAtIdle.push_back(drawn);
+        switch (++idle) {
+        case 1:
+            s.moveWindow(g_app.window, 10, 10, 700, 500, true);  // a new size
+            s.queueMessage(g_app.window, WM_PAINT);             // which wakes the wait
+            break;
+        case 2:
+            s.moveWindow(g_app.window, 40, 40, 700, 500, true);  // moved, same size
+            s.queueMessage(g_app.window, WM_PAINT);
+            break;
+        case 3:
+            s.queueMessage(g_app.window, WM_PAINT);
+            break;
+        case 4:
+            EXPECT_EQ(s.count("getKeyboardState"), 0u);
+            EXPECT_EQ(s.count("queryPerformanceCounter"), 0u);
+            s.activateFromOutside(g_app.window);
+            s.queueMessage(g_app.window, WM_PAINT);
+            break;
+        default:
+            s.queueMessage(g_app.window, WM_CLOSE);
+            break;
+        }
+    };
+    sp.onSwap = [](ScriptedPlatform& s, int swaps) {
+        if (swaps == 4) s.activateOtherApplication();
+    };
+
+    EXPECT_EQ(runMessageLoop([] { ++drawn; }), 0);
+    EXPECT_EQ(drawnAtIdle, (std::vector<int>{1, 2, 2, 2, 4}));
+    EXPECT_EQ(sp.swapCount(), drawn);
+    EXPECT_GT(sp.count("getKeyboardState"), 0u);  // the active frames step
+    EXPECT_EQ(sp.starvedCount(), 0);
+}
+
 // Ctrl+C or a termination request while nobody sees the window: the loop is
 // blocked in the wait, which returns with nothing queued; the close must
 // still go through the window's own path.

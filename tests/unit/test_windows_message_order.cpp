@@ -94,9 +94,11 @@ std::vector<Step> restoreActivatingFirst(WParam word, int width = W, int height 
     };
 }
 
+// Restored before it is active, the window is in sight again: the loop
+// draws its picture once (render only), then sleeps until the activation.
 std::vector<Step> restoreSizingFirst(WParam word, int width = W, int height = H, bool fullScreen = false) {
     return {
-        {"SIZE_RESTORED", WM_SIZE, SIZE_RESTORED, size(width, height), {false, fullScreen, width, height, Loop::Sleeps}},
+        {"SIZE_RESTORED", WM_SIZE, SIZE_RESTORED, size(width, height), {false, fullScreen, width, height, Loop::Draws}},
         {"activated", WM_ACTIVATE, word, 0, {true, fullScreen, width, height, Loop::Draws}},
     };
 }
