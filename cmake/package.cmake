@@ -26,9 +26,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: the font the overlay is drawn in (looked up
 # through fontconfig by name) and Mesa's drivers, which libGL loads at run
-# time (the software renderer among them).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# time (the software renderer among them); on Wayland, a libdecor plugin,
+# which SDL's libdecor loads to draw the title bar where the compositor draws
+# none (GNOME): without one the window has no bar, no close button. SDL's
+# error box on Wayland is zenity's, which KDE does not ship.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, zenity")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

@@ -33,6 +33,12 @@ for field in Section Description Maintainer Depends; do
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libsdl2' <<<"$depends" || fail "the dependencies lack SDL: $depends"
+# A title bar on GNOME: a libdecor plugin, the Cairo one or any other that
+# provides the virtual package, in one alternative; zenity for the error box.
+grep -Eq '(^|, )libdecor-0-plugin-1-cairo \| libdecor-0-plugin-1(,|$)' <<<"$depends" ||
+  fail "the dependencies lack a libdecor plugin: $depends"
+recommends=$(dpkg-deb --field "$deb" Recommends)
+grep -Eq '(^|, )zenity(,|$)' <<<"$recommends" || fail "the package does not recommend zenity: $recommends"
 
 dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
 check_release_binary "$E2E_TMP/unpacked/usr/bin/tarnwick" objdump
