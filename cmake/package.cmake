@@ -34,4 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, libdecor
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, zenity")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
+# The packages' desktop entry starts `tarnwick` from the PATH: the .deb's
+# program is in /usr/bin, and the .tar.gz cannot know where it will be
+# unpacked (CPack installs it into a staging folder, whose path the install
+# would otherwise write into Exec).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package-desktop-entry.cmake)
+
 include(CPack)

@@ -42,6 +42,8 @@ grep -Eq '(^|, )zenity(,|$)' <<<"$recommends" || fail "the package does not reco
 
 dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
 check_release_binary "$E2E_TMP/unpacked/usr/bin/tarnwick" objdump
+exec_line=$(grep '^Exec=' "$E2E_TMP/unpacked/usr/share/applications/$id.desktop")
+[ "$exec_line" = Exec=tarnwick ] || fail "the package's desktop entry has '$exec_line', expected the program on the PATH"
 
 lintian --fail-on error "$deb" >"$E2E_TMP/lintian.log" 2>&1 || { cat "$E2E_TMP/lintian.log" >&2; fail "lintian reports errors"; }
 echo "lintian: $(grep -cE '^W: ' "$E2E_TMP/lintian.log" || true) warnings"
