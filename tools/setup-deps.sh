@@ -23,7 +23,7 @@ PACKAGES=(
   # The GNOME and KDE compositors the tests run headless: mutter with its
   # screen casts (PipeWire, read by GStreamer) and D-Bus remote control, and
   # KWin's virtual backend.
-  mutter pipewire wireplumber dbus-daemon libglib2.0-bin
+  mutter pipewire wireplumber dbus-daemon libglib2.0-bin libglib2.0-dev libxss-dev
   gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   kwin-wayland
 )
