@@ -127,7 +127,7 @@ echo "ok [size at scale 1]: $BOX"
 skip_row title_bar "KWin draws the title bar itself, with its decoration plugin (Breeze), which kwin-wayland does not install"
 skip_row first_frame_unfocused "KWin gives every new window the focus"
 
-ROWS=(fullscreen_vsync_off fullscreen_vsync_on unfocused no_inhibition minimised no_idle_inhibitor size_2)
+ROWS=(fullscreen_vsync_off fullscreen_vsync_on unfocused no_inhibition minimised no_idle_inhibitor size_2 size_1_5)
 run_rows
 kill -TERM "$APP_PID"
 wait_app_exit 60

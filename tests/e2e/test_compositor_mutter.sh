@@ -159,12 +159,12 @@ wait_for 30 test -S "$COMP_RUNTIME/wayland-mutter" || fail "mutter has no Waylan
 start_saver
 start_remote
 
-ROWS=()
+ROWS=(first_frame_unfocused)
 run_rows
 start_focused
 # The scales come last: each starts a program of its own.
-ROWS=(title_bar fullscreen_vsync_off unfocused no_inhibition minimised
-  no_idle_inhibitor size_1 size_2)
+ROWS=(title_bar fullscreen_vsync_off fullscreen_vsync_on unfocused no_inhibition minimised
+  no_idle_inhibitor size_1 size_2 size_1_5)
 run_rows
 kill -TERM "$APP_PID"
 wait_app_exit 60

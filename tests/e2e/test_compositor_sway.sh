@@ -72,7 +72,7 @@ start_sway
 fresh_app "start"
 skip_row title_bar "sway draws a window's title and borders itself (server-side); the table's sway has them off"
 
-ROWS=(unfocused fullscreen_vsync_off fullscreen_vsync_on no_inhibition minimised no_idle_inhibitor size_1 size_2)
+ROWS=(unfocused fullscreen_vsync_off fullscreen_vsync_on no_inhibition minimised no_idle_inhibitor first_frame_unfocused size_1 size_2 size_1_25 size_1_5)
 run_rows
 kill -TERM "$APP_PID"
 wait_app_exit 60

@@ -98,6 +98,6 @@ row_forced_wayland() {
 start_session_bus
 start_saver
 start_display 1920x1080
-ROWS=(screen_saver_service screen_saver_x11)
+ROWS=(screen_saver_service screen_saver_x11 first_frame_unfocused forced_wayland)
 run_rows
 echo "PASS"
