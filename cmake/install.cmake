@@ -45,7 +45,16 @@ add_custom_target(tarnwick_install_files ALL DEPENDS ${icons} ${generated}/chang
 install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES assets/ball_color_map.jpg assets/floor_color_map.jpg assets/floor_light_map.jpg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwick)
-install(FILES packaging/${TARNWICK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry is written at install time, when the prefix is known
+# (cmake/install-desktop-entry.cmake).
+install(CODE "
+  set(TARNWICK_DESKTOP_TEMPLATE \"${CMAKE_CURRENT_SOURCE_DIR}/packaging/${TARNWICK_APP_ID}.desktop\")
+  set(TARNWICK_DESKTOP_STAGING \"${generated}/install/${TARNWICK_APP_ID}.desktop\")
+  set(TARNWICK_DESKTOP_NAME ${TARNWICK_APP_ID}.desktop)
+  set(TARNWICK_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(TARNWICK_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/install-desktop-entry.cmake\")
+")
 install(FILES ${generated}/${TARNWICK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${generated}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${generated}/tarnwick.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

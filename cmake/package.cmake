@@ -26,9 +26,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: the font the overlay is drawn in (looked up
 # through fontconfig by name) and Mesa's drivers, which libGL loads at run
-# time (the software renderer among them).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# time (the software renderer among them); on Wayland, a libdecor plugin,
+# which SDL's libdecor loads to draw the title bar where the compositor draws
+# none (GNOME): without one the window has no bar, no close button. SDL's
+# error box on Wayland is zenity's, which KDE does not ship.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, zenity")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+# The packages' desktop entry starts `tarnwick` from the PATH: the .deb's
+# program is in /usr/bin, and the .tar.gz cannot know where it will be
+# unpacked (CPack installs it into a staging folder, whose path the install
+# would otherwise write into Exec).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package-desktop-entry.cmake)
 
 include(CPack)

@@ -17,6 +17,15 @@ PACKAGES=(
   python3 desktop-file-utils appstream
   valgrind
   sway wtype grim tesseract-ocr libegl-dev libwayland-dev libxkbcommon-dev
+  # GNOME's title bar for SDL's Wayland windows (libdecor draws it), and the
+  # error box on desktops without GTK's dialogs.
+  libdecor-0-plugin-1-cairo zenity
+  # The GNOME and KDE compositors the tests run headless: mutter with its
+  # screen casts (PipeWire, read by GStreamer) and D-Bus remote control, and
+  # KWin's virtual backend.
+  mutter pipewire wireplumber dbus-daemon libglib2.0-bin libglib2.0-dev libxss-dev
+  gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  kwin-wayland
 )
 
 missing=()

@@ -51,6 +51,8 @@ bool startSdlVideo() {
         if (runtime == nullptr || runtime[0] == '\0' || access(userBus.c_str(), F_OK) != 0)
             noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     }
+    // The screen saver and the lock are the user's: SDL would inhibit them for the whole run.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 

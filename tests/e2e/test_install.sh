@@ -36,6 +36,24 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$E2E_TMP/appstream.log" 2>&1 ||
   fail "appstreamcli refused the metadata: $(cat "$E2E_TMP/appstream.log")"
 grep -qx 'StartupWMClass=GLWindowClass' "$prefix/share/applications/$id.desktop" || fail "no StartupWMClass"
+# Exec names the installed program: by its full path under any prefix but
+# /usr, whose bin/ is on every desktop's PATH; a DESTDIR (a package's
+# staging folder) is not part of that path. A path with a space is quoted,
+# its reserved characters escaped, and still passes the validator.
+exec_line() { sed -n 's/^Exec=//p' "$1/share/applications/$id.desktop"; }
+[ "$(exec_line "$prefix")" = "$prefix/bin/tarnwick" ] || fail "Exec under $prefix is '$(exec_line "$prefix")'"
+while IFS='|' read -r destdir where want; do
+  DESTDIR="$E2E_TMP/$destdir" cmake --install "$TARNWICK_BUILD_DIR" --prefix "$where" >"$E2E_TMP/install.log" 2>&1 ||
+    fail "cmake --install with DESTDIR $destdir, prefix $where failed: $(tail -n 5 "$E2E_TMP/install.log")"
+  seen=$(exec_line "$E2E_TMP/$destdir$where")
+  [ "$seen" = "$want" ] || fail "DESTDIR $destdir, prefix $where: Exec is '$seen', expected '$want'"
+  desktop-file-validate "$E2E_TMP/$destdir$where/share/applications/$id.desktop" ||
+    fail "desktop-file-validate refused the entry for prefix $where"
+done <<'CASES'
+staged-usr|/usr|tarnwick
+staged-opt|/opt/tarnwick|/opt/tarnwick/bin/tarnwick
+staged-odd|/opt/my games/50$ off|"/opt/my games/50\\$ off/bin/tarnwick"
+CASES
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$TARNWICK_BUILD_DIR/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in the build's cache"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||

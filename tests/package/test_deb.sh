@@ -33,9 +33,17 @@ for field in Section Description Maintainer Depends; do
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libsdl2' <<<"$depends" || fail "the dependencies lack SDL: $depends"
+# A title bar on GNOME: a libdecor plugin, the Cairo one or any other that
+# provides the virtual package, in one alternative; zenity for the error box.
+grep -Eq '(^|, )libdecor-0-plugin-1-cairo \| libdecor-0-plugin-1(,|$)' <<<"$depends" ||
+  fail "the dependencies lack a libdecor plugin: $depends"
+recommends=$(dpkg-deb --field "$deb" Recommends)
+grep -Eq '(^|, )zenity(,|$)' <<<"$recommends" || fail "the package does not recommend zenity: $recommends"
 
 dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
 check_release_binary "$E2E_TMP/unpacked/usr/bin/tarnwick" objdump
+exec_line=$(grep '^Exec=' "$E2E_TMP/unpacked/usr/share/applications/$id.desktop")
+[ "$exec_line" = Exec=tarnwick ] || fail "the package's desktop entry has '$exec_line', expected the program on the PATH"
 
 lintian --fail-on error "$deb" >"$E2E_TMP/lintian.log" 2>&1 || { cat "$E2E_TMP/lintian.log" >&2; fail "lintian reports errors"; }
 echo "lintian: $(grep -cE '^W: ' "$E2E_TMP/lintian.log" || true) warnings"

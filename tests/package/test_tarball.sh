@@ -15,6 +15,10 @@ tar -xzf "$archive" -C "$E2E_TMP/unpacked"
 for file in bin/tarnwick share/tarnwick/floor_light_map.jpg share/applications/org.tarnwick.Tarnwick.desktop share/doc/tarnwick/LICENSE; do
   [ -f "$E2E_TMP/unpacked/$top/$file" ] || fail "the archive lacks $top/$file"
 done
+# Where it will be unpacked is not known: the entry starts `tarnwick` from
+# the PATH (README says to edit it or to run bin/tarnwick).
+exec_line=$(grep '^Exec=' "$E2E_TMP/unpacked/$top/share/applications/org.tarnwick.Tarnwick.desktop")
+[ "$exec_line" = Exec=tarnwick ] || fail "the archive's desktop entry has '$exec_line'"
 
 TARNWICK_BIN="$E2E_TMP/unpacked/$top/bin/tarnwick"
 start_display 1920x1080
