@@ -165,6 +165,20 @@ void EglBinding::resizeSurface(SdlWindowRecord& window) {
     if (width > 0 && height > 0) wl_egl_window_resize(window.eglWindow, width, height, 0, 0);
 }
 
+// Each frame asks for the compositor's word that it has been shown, and EGL
+// waits for the last frame's word before it presents the next; a hidden
+// window's surface gets none, so the next frame after the window is shown
+// again would wait for ever. The surface replaced as the window is hidden
+// has no frame to wait for.
+void EglBinding::renewSurface(SdlWindowRecord& window) {
+    if (window.eglSurface == EGL_NO_SURFACE || !window.presented) return;
+    const bool current = eglGetCurrentSurface(EGL_DRAW) == window.eglSurface;
+    const EGLContext context = eglGetCurrentContext();
+    releaseSurface(window);
+    if (setFormat(window, window.pixelFormat) && current)
+        ::eglMakeCurrent(eglDisplay_, window.eglSurface, window.eglSurface, context);
+}
+
 // A Wayland surface is mapped with its first frame, and the keyboard focus,
 // which activates the program and so starts its frames, comes only to a
 // mapped window: a shown window that has presented nothing shows the
@@ -195,7 +209,11 @@ bool EglBinding::makeCurrent(const SdlWindowRecord* window, NativeContext contex
     return ::eglMakeCurrent(eglDisplay_, window->eglSurface, window->eglSurface, context) == EGL_TRUE;
 }
 
+// A hidden window has nothing to show a frame on: its surface has no
+// toplevel, and a frame there would wait for ever for its word (see
+// renewSurface).
 bool EglBinding::swap(SdlWindowRecord& window) {
+    if (!window.visible) return window.eglSurface != EGL_NO_SURFACE;
     const bool swapped = ::eglSwapBuffers(eglDisplay_, window.eglSurface) == EGL_TRUE;
     window.presented = window.presented || swapped;
     desktop_.checkCompositor();

@@ -40,6 +40,9 @@ public:
 
     // The surface follows the window's size in pixels (with the next frame).
     void resizeSurface(SdlWindowRecord& window);
+    // A new surface of the same format for a window being hidden, current
+    // where the old one was (see egl_context.cpp).
+    void renewSurface(SdlWindowRecord& window);
     // A frame of the new window's black, where it has presented none.
     void presentBlankFrame(SdlWindowRecord& window);
 

@@ -121,8 +121,10 @@ public:
         (void)style;
         return FrameExtents{};
     }
-    // The window has just been shown.
+    // The window has just been shown; it is about to be hidden or
+    // destroyed.
     virtual void shown(SdlWindowRecord& window) { (void)window; }
+    virtual void hiding(SdlWindowRecord& window) { (void)window; }
     virtual bool windowManagerRunning() = 0;
     // What the program does itself where no window manager runs (never
     // called where one does): raise, lower, give the focus.

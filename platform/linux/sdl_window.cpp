@@ -112,6 +112,7 @@ bool SdlPlatform::destroyWindow(WindowHandle handle) {
     if (window == nullptr) return true;
     // A surface of the window's own goes with it; a context current on it
     // stays current with no drawable until the program lets it go.
+    if (window->sdl != nullptr) desktop_->hiding(*window);
     gl().releaseSurface(*window);
     if (gl().drawsOnWindow() && currentDC_ == handle && window->sdl != nullptr) {
         // As on Windows, the context stays current: the program releases
@@ -218,6 +219,7 @@ bool SdlPlatform::showWindow(WindowHandle handle, int command) {
     const bool wasVisible = window->visible;
     const model::ShowCommand show = model::decodeShowCommand(command);
     if (show.hide) {
+        desktop_->hiding(*window);
         SDL_HideWindow(window->sdl);
         window->visible = false;
         window->presented = false;

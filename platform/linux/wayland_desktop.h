@@ -36,6 +36,7 @@ public:
     // frame round it (if any).
     // A Wayland surface is mapped with its first frame (see egl_context.cpp).
     void shown(SdlWindowRecord& window) override { egl_.presentBlankFrame(window); }
+    void hiding(SdlWindowRecord& window) override;
     bool windowManagerRunning() override { return true; }  // the compositor
 
     void screenSize(int& width, int& height, bool) override { waylandScreenSize(width, height); }

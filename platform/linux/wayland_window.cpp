@@ -413,6 +413,17 @@ void WaylandDesktop::applyGeometry(SdlWindowRecord& window) {
     applyWaylandGeometry(window, !isDecorated(window.frameStyle));
 }
 
+// A raise asks the compositor for an activation token, and SDL hands the
+// token back with the window's surface once it comes, whether or not the
+// window has been hidden meanwhile. A surface whose toplevel is gone in that
+// request crashes sway 1.7: the round trip lets the token come, and the
+// activation go, while the window still has its toplevel. The EGL surface is
+// renewed for the window's next showing.
+void WaylandDesktop::hiding(SdlWindowRecord& window) {
+    if (wl_display_roundtrip(wlDisplay_) < 0) checkCompositor();
+    egl_.renewSurface(window);
+}
+
 int WaylandDesktop::logPixelsY() { return static_cast<int>(std::lround(96.0 * waylandScale())); }
 
 }  // namespace platform
