@@ -546,6 +546,7 @@ void setWindowPosShowsAndActivates(Desktop& d) {
 // SWP_FRAMECHANGED, not before, both ways (the caption comes back). The
 // outer rectangle is the client's grown by the frame, whichever call placed it.
 void frameFollowsTheStyle(Desktop& d) {
+    if (const char* reason = d.framesUnknown()) GTEST_SKIP() << "the frame: " << reason;
     Row row(d);
     const WindowHandle window = row.shown("contract frame");
     ASSERT_NE(window, 0u);

@@ -56,6 +56,9 @@ public:
     // Null where a window goes where the program puts it (createWindow's,
     // moveWindow's and setWindowPos's position); else why not.
     virtual const char* cannotPlace() { return nullptr; }
+    // Null where the desktop tells a client the frame round its window;
+    // else why not.
+    virtual const char* framesUnknown() { return nullptr; }
 
     // What a user or the window manager does from outside the program.
     virtual const char* cannotMinimise() { return nullptr; }

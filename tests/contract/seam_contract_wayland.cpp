@@ -170,6 +170,9 @@ public:
     void repeatKey(int) override {}
 
     const char* cannotPlace() override { return "a Wayland compositor places every window itself"; }
+    const char* framesUnknown() override {
+        return "a Wayland client is told nothing of the frame round its window (if the compositor draws one)";
+    }
     const char* cannotMinimise() override {
         return "a Wayland client is never told that it is minimised (and sway has no minimise)";
     }
