@@ -109,11 +109,7 @@ row_size_1_5() { size_at 1.5; }
 row_minimised() {
   wait_box "960 540" "minimised: before"
   kwin_script minimise 'workspace.activeClient.minimized = true;'
-  for _ in $(seq 300); do
-    shot minimised
-    [ -z "$(content_box minimised)" ] && break
-  done
-  [ -z "$(content_box minimised)" ] || fail "[minimised] the window is still on the screen"
+  wait_scene_gone minimised "the window is still on the screen"
   wait_asleep "minimised"
 }
 

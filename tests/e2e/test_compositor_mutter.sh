@@ -112,11 +112,7 @@ row_minimised() {
   remote button 272
   # Away from where a window's buttons will be: a hovered button is orange.
   remote motion 5 5
-  for _ in $(seq 300); do
-    shot minimised
-    [ -z "$(content_box minimised)" ] && break
-  done
-  [ -z "$(content_box minimised)" ] || fail "[minimised] the minimise button left the window on the screen"
+  wait_scene_gone minimised "the minimise button left the window on the screen"
   wait_asleep "minimised"
 }
 

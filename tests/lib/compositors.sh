@@ -27,6 +27,8 @@
 #                              program's protocol log (WAYLAND_DEBUG) asks
 #                              for an idle inhibitor
 #   skip_row NAME REASON       reports a row skipped, by name, with why
+#   wait_scene_gone LABEL WHY  shoots until the scene has left the screen,
+#                              else fails with WHY
 source "$(dirname "${BASH_SOURCE[0]}")/wayland.sh"
 
 : "${TARNWICK_BUILD_DIR:?TARNWICK_BUILD_DIR must name the build folder}"
@@ -228,6 +230,15 @@ no_inhibition() {  # no_inhibition LABEL
 }
 
 skip_row() { echo "skipped [$1]: $2"; }
+
+# Shoots until the scene has left the screen (the window minimised).
+wait_scene_gone() {  # wait_scene_gone LABEL WHY
+  for _ in $(seq 300); do
+    shot "$1"
+    [ -z "$(content_box "$1")" ] && return 0
+  done
+  fail "[$1] $2"
+}
 
 # Rows every table has, on the table's own `key NAME` (a press and a
 # release) and `alt_enter`:
